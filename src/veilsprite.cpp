@@ -1,0 +1,147 @@
+/*
+ * veilsprite: per-pixel translucency with Allegro 4.
+ *
+ * A 32-bit copy of one picture gets an alpha channel made from the
+ * brightness of a second picture. That sprite then follows the mouse over a
+ * darkened, blue-tinted copy of the first picture, blended 112 times a frame,
+ * until any key is pressed.
+ *
+ * Usage: veilsprite [15|16|24|32]
+ */
+
+#include <allegro.h>
+
+#include <stdlib.h>
+
+int main(int argc, char *argv[])
+{
+   /* Preference order when no depth is given; 0 ends the list. */
+   static const int color_depths[] = {16, 15, 32, 24, 0};
+   BITMAP *source_image, *mask_image, *sprite, *buffer, *background;
+   char path[256];
+   int depth = -1;
+   int ret = 0;
+   int x, y;
+
+   /* Start the library (silently: nothing can show a message yet). */
+   if (allegro_init() != 0)
+      return 1;
+   install_keyboard();
+   install_mouse();
+   install_timer();
+
+   /* Read the optional colour depth, allowing one leading '-' or '/'. */
+   if (argc > 1) {
+      if (argv[1][0] == '-' || argv[1][0] == '/')
+         argv[1]++;
+      depth = atoi(argv[1]);
+      if (depth != 15 && depth != 16 && depth != 24 && depth != 32) {
+         allegro_message("Invalid color depth '%s'\n", argv[1]);
+         return 1;
+      }
+   }
+
+   /* Set 640x480 at the requested depth, or at the first one that works. */
+   if (depth > 0) {
+      set_color_depth(depth);
+      ret = set_gfx_mode(GFX_AUTODETECT, 640, 480, 0, 0);
+   }
+   else {
+      for (int i = 0; color_depths[i]; i++) {
+         depth = color_depths[i];
+         set_color_depth(depth);
+         ret = set_gfx_mode(GFX_AUTODETECT, 640, 480, 0, 0);
+         if (ret == 0)
+            break;
+      }
+   }
+   if (ret != 0) {
+      set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
+      allegro_message("Error setting %d bit graphics mode\n%s\n", depth,
+                      allegro_error);
+      return 1;
+   }
+
+   /* Load the first picture beside the executable, at the screen's depth. */
+   replace_filename(path, argv[0], "allegro.pcx", sizeof(path));
+   source_image = load_bitmap(path, NULL);
+   if (!source_image) {
+      set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
+      allegro_message("Error reading %s!\n", path);
+      return 1;
+   }
+
+   /* Everything made or loaded from here to the alpha pass is 32-bit. */
+   set_color_depth(32);
+   sprite = create_bitmap(source_image->w, source_image->h);
+   blit(source_image, sprite, 0, 0, 0, 0, source_image->w, source_image->h);
+
+   /* Load the second picture; only its brightness is used. */
+   replace_filename(path, argv[0], "mysha.pcx", sizeof(path));
+   mask_image = load_bitmap(path, NULL);
+   if (!mask_image) {
+      set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
+      allegro_message("Error reading %s!\n", path);
+      return 1;
+   }
+
+   /* Write the sprite's alpha from the mask's brightness. In this mode a
+    * putpixel into a 32-bit bitmap replaces only the pixel's alpha byte. */
+   drawing_mode(DRAW_MODE_TRANS, NULL, 0, 0);
+   set_write_alpha_blender();
+   for (y = 0; y < sprite->h; y++) {
+      for (x = 0; x < sprite->w; x++) {
+         int c = getpixel(mask_image, x, y);
+         int a = (getr(c) + getg(c) + getb(c)) / 2;
+         /* Only the brighter half of the mask shows: alpha 0 to 254. */
+         a = (a < 128) ? 0 : a - 128;
+         putpixel(sprite, x, y, a);
+      }
+   }
+   destroy_bitmap(mask_image);
+   set_color_depth(depth);
+
+   /* Darken and blue-tint the picture by multiplying it with one colour. */
+   drawing_mode(DRAW_MODE_TRANS, NULL, 0, 0);
+   set_multiply_blender(0, 0, 0, 255);
+   rectfill(source_image, 0, 0, source_image->w - 1, source_image->h - 1,
+            makecol(32, 16, 128));
+   solid_mode();
+
+   /* Stretch it over the whole back buffer and caption it. */
+   buffer = create_bitmap(SCREEN_W, SCREEN_H);
+   stretch_blit(source_image, buffer, 0, 0, source_image->w, source_image->h, 0,
+                0, SCREEN_W, SCREEN_H);
+   textprintf_ex(buffer, font, 0, 0, makecol(255, 255, 255), -1, "%dx%d, %dbpp",
+                 SCREEN_W, SCREEN_H, depth);
+   destroy_bitmap(source_image);
+
+   /* Keep a clean copy of the backdrop for erasing the sprite. */
+   background = create_bitmap(SCREEN_W, SCREEN_H);
+   blit(buffer, background, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
+
+   /* A 32-bit sprite drawn translucently now uses its own alpha. */
+   set_alpha_blender();
+
+   /* Draw, show and erase the sprite at the mouse until a key is pressed. */
+   while (!keypressed()) {
+      x = mouse_x - sprite->w / 2;
+      y = mouse_y - sprite->h / 2;
+
+      /* Each draw blends over the one before, so the opacity builds up. */
+      for (int i = 0; i < 112; i++)
+         draw_trans_sprite(buffer, sprite, x, y);
+
+      blit(buffer, screen, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
+      blit(background, buffer, x, y, x, y, sprite->w, sprite->h);
+   }
+
+   /* Shut down: drop the waiting keys and free the bitmaps. */
+   clear_keybuf();
+   destroy_bitmap(background);
+   destroy_bitmap(sprite);
+   destroy_bitmap(buffer);
+
+   return 0;
+}
+END_OF_MAIN()

@@ -1,0 +1,51 @@
+// Pictures for veilsprite: an RGB image type, a PCX writer, and the
+// deterministic generators behind data/allegro.pcx and data/mysha.pcx.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pictures {
+
+struct Rgb {
+   std::uint8_t r, g, b;
+   bool operator==(const Rgb &o) const
+   {
+      return r == o.r && g == o.g && b == o.b;
+   }
+};
+
+struct Image {
+   int w = 0, h = 0;
+   std::vector<Rgb> px; // row-major, w * h
+
+   Image() = default;
+   Image(int width, int height, Rgb fill = {0, 0, 0})
+       : w(width), h(height), px(static_cast<std::size_t>(width) * height, fill)
+   {
+   }
+   Rgb &at(int x, int y)
+   {
+      return px[static_cast<std::size_t>(y) * w + x];
+   }
+   const Rgb &at(int x, int y) const
+   {
+      return px[static_cast<std::size_t>(y) * w + x];
+   }
+};
+
+// PCX bytes, version 5, run-length encoded, 8 bits per pixel. True colour
+// pictures use three planes; grey pictures one plane with a grey palette.
+std::vector<std::uint8_t> encode_pcx_rgb(const Image &img);
+std::vector<std::uint8_t> encode_pcx_grey(const Image &img);
+
+// Writes bytes to a file; false on any error.
+bool write_file(const std::string &path, const std::vector<std::uint8_t> &b);
+
+// The colourful picture: backdrop and sprite colours.
+Image make_scene(int w, int h);
+// The brightness picture: a bright, soft-edged flower on black.
+Image make_mask(int w, int h);
+
+} // namespace pictures
