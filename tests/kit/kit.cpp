@@ -447,3 +447,58 @@ void write_png(const std::string &path, const pictures::Image &img)
 }
 
 } // namespace kit
+
+namespace kit {
+
+pictures::Image caption_pixels(const Frame &f, int w, int h)
+{
+   pictures::Image img(w, h);
+   for (int y = 0; y < h && y < f.h; y++)
+      for (int x = 0; x < w && x < f.w; x++)
+         if (f.rgb.at(x, y) == pictures::Rgb{255, 255, 255})
+            img.at(x, y) = {255, 255, 255};
+   return img;
+}
+
+} // namespace kit
+
+namespace kit {
+
+AppDir::AppDir(const std::string &program, bool with_pictures)
+{
+   exe_ = dir_ / program;
+   fs::create_symlink(build_dir() + "/" + program, exe_);
+   if (with_pictures)
+      for (const char *name : {"allegro.pcx", "mysha.pcx"})
+         copy_file(build_dir() + "/" + name, dir_ / name);
+}
+
+void AppDir::put(const std::string &name,
+                 const std::vector<std::uint8_t> &bytes)
+{
+   if (!pictures::write_file(dir_ / name, bytes))
+      throw std::runtime_error("cannot write " + (dir_ / name));
+}
+
+void World::allegrorc(const std::string &graphics_lines)
+{
+   write_text(home / ".allegrorc", "[graphics]\n" + graphics_lines + "\n");
+}
+
+Result quit_with_key(Process &p, XClient &x, milliseconds timeout)
+{
+   auto deadline = Clock::now() + timeout;
+   // Key events reach the window only once it is mapped; press again until
+   // the program notices.
+   while (Clock::now() < deadline) {
+      x.tap_key("space");
+      if (auto r = p.wait(milliseconds(300)))
+         return *r;
+   }
+   p.kill_now();
+   Result r = p.wait(milliseconds(5000)).value_or(Result{});
+   r.exited = false;
+   return r;
+}
+
+} // namespace kit

@@ -159,3 +159,63 @@ std::string first_difference(const pictures::Image &want,
 void write_png(const std::string &path, const pictures::Image &img);
 
 } // namespace kit
+
+namespace kit {
+
+// Which pixels the library's default font lights for this text: white on
+// black, as large as the text.
+pictures::Image text_mask(const std::string &text);
+
+// The caption the screen shows, read back: the white pixels in the text's
+// box at the top-left corner, as text_mask draws them.
+pictures::Image caption_pixels(const Frame &f, int w, int h);
+
+} // namespace kit
+
+namespace kit {
+
+// A folder holding a link to one of the programs, with pictures beside it:
+// the build's own two unless others are put there.
+class AppDir {
+ public:
+   explicit AppDir(const std::string &program, bool with_pictures = true);
+   const std::string &exe() const
+   {
+      return exe_;
+   }
+   std::string path(const std::string &name) const
+   {
+      return dir_ / name;
+   }
+   const std::string &dir() const
+   {
+      return dir_.path();
+   }
+   void put(const std::string &name, const std::vector<std::uint8_t> &bytes);
+
+ private:
+   TempDir dir_;
+   std::string exe_;
+};
+
+// One test's world: a private X server and a HOME of its own.
+struct World {
+   XServer x;
+   TempDir home;
+   explicit World(int x_depth = 24) : x(x_depth)
+   {
+   }
+   std::map<std::string, std::string>
+   env(const std::string &path = "/nonexistent") const
+   {
+      return program_env(x.display(), home.path(), path);
+   }
+   // Writes ~/.allegrorc with these lines under [graphics].
+   void allegrorc(const std::string &graphics_lines);
+};
+
+// Ends a running demo with a key; the result once it has exited.
+Result quit_with_key(Process &p, XClient &x,
+                     milliseconds timeout = milliseconds(10000));
+
+} // namespace kit

@@ -1,0 +1,104 @@
+// Where the pictures are looked for, and what a user sees when one cannot
+// be read.
+#include "kit.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+using namespace kit;
+namespace fs = std::filesystem;
+
+namespace {
+
+class PictureLookup : public ::testing::TestWithParam<std::string> {
+ protected:
+   World world;
+
+   void expect_message(const std::vector<std::string> &argv,
+                       const std::string &message,
+                       const std::map<std::string, std::string> &env,
+                       const std::string &cwd = "")
+   {
+      Result r = run(argv, env, cwd, milliseconds(10000));
+      EXPECT_TRUE(r.exited) << "did not end by itself";
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, message);
+   }
+
+   void expect_demo_runs(const std::vector<std::string> &argv,
+                         const std::map<std::string, std::string> &env,
+                         const std::string &cwd = "")
+   {
+      Process p(argv, env, cwd);
+      XClient x(world.x.display());
+      EXPECT_TRUE(wait_stable(x)) << "no steady picture on the screen";
+      Result r = quit_with_key(p, x);
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.out, "");
+   }
+};
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, PictureLookup,
+                         ::testing::ValuesIn(programs()));
+
+TEST_P(PictureLookup, StartedByPathFindsPicturesBesideIt)
+{
+   AppDir app(GetParam());
+   TempDir elsewhere;
+   expect_demo_runs({app.exe()}, world.env(), elsewhere.path());
+}
+
+TEST_P(PictureLookup, MissingFirstPictureIsNamedAndSecondNeverOpened)
+{
+   AppDir app(GetParam(), false);
+   // Opening a FIFO with no writer blocks: a program that tried the second
+   // picture would hang here instead of ending.
+   ASSERT_EQ(mkfifo(app.path("mysha.pcx").c_str(), 0600), 0);
+   expect_message({app.exe()},
+                  "Error reading " + app.path("allegro.pcx") + "!\n",
+                  world.env());
+}
+
+TEST_P(PictureLookup, MissingSecondPictureIsNamed)
+{
+   AppDir app(GetParam(), false);
+   copy_file(build_dir() + "/allegro.pcx", app.path("allegro.pcx"));
+   for (const char *depth : {"16", "32"})
+      expect_message({app.exe(), depth},
+                     "Error reading " + app.path("mysha.pcx") + "!\n",
+                     world.env());
+}
+
+TEST_P(PictureLookup, BareNameLooksInTheWorkingDirectory)
+{
+   AppDir app(GetParam(), false);
+   TempDir cwd;
+   auto env = world.env(app.dir());
+   expect_message({GetParam()}, "Error reading allegro.pcx!\n", env,
+                  cwd.path());
+   for (const char *name : {"allegro.pcx", "mysha.pcx"})
+      copy_file(build_dir() + "/" + name, cwd / name);
+   expect_demo_runs({GetParam()}, env, cwd.path());
+}
+
+TEST_P(PictureLookup, OverlongPathIsCutAt255Bytes)
+{
+   TempDir root;
+   std::string dir = root.path();
+   while (dir.size() < 250)
+      dir +=
+          "/" + std::string(std::min<std::size_t>(60, 249 - dir.size()), 'd');
+   fs::create_directories(dir);
+   ASSERT_EQ(dir.size(), 250u);
+   std::string exe = dir + "/" + GetParam();
+   fs::create_symlink(build_dir() + "/" + GetParam(), exe);
+   const std::string cut = (dir + "/allegro.pcx").substr(0, 255);
+   ASSERT_EQ(cut.substr(250), "/alle");
+   // Even a picture at the full name is not found: the cut path is loaded.
+   copy_file(build_dir() + "/allegro.pcx", dir + "/allegro.pcx");
+   expect_message({exe}, "Error reading " + cut + "!\n", world.env());
+}
+
+} // namespace
