@@ -502,3 +502,13 @@ Result quit_with_key(Process &p, XClient &x, milliseconds timeout)
 }
 
 } // namespace kit
+
+namespace kit {
+
+void point_at(XClient &x, int px, int py)
+{
+   x.move_pointer(px > 0 ? px - 1 : px + 1, py);
+   x.move_pointer(px, py);
+}
+
+} // namespace kit

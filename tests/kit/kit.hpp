@@ -219,3 +219,10 @@ Result quit_with_key(Process &p, XClient &x,
                      milliseconds timeout = milliseconds(10000));
 
 } // namespace kit
+
+namespace kit {
+
+// Puts the pointer at (x, y) with a real motion, even if it is there already.
+void point_at(XClient &x, int px, int py);
+
+} // namespace kit

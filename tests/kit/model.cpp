@@ -1,0 +1,207 @@
+#include "model.hpp"
+
+namespace model {
+namespace {
+
+struct Format {
+   int rbits, gbits, bbits, rshift, gshift;
+};
+
+Format format(int depth)
+{
+   switch (depth) {
+   case 15:
+      return {5, 5, 5, 10, 5};
+   case 16:
+      return {5, 6, 5, 11, 5};
+   default:
+      return {8, 8, 8, 16, 8};
+   }
+}
+
+unsigned widen(unsigned v, int bits)
+{
+   return bits == 8 ? v : (v << (8 - bits)) | (v >> (2 * bits - 8));
+}
+
+} // namespace
+
+std::uint32_t pack(int depth, Rgb c)
+{
+   Format f = format(depth);
+   return (static_cast<std::uint32_t>(c.r >> (8 - f.rbits)) << f.rshift) |
+          (static_cast<std::uint32_t>(c.g >> (8 - f.gbits)) << f.gshift) |
+          static_cast<std::uint32_t>(c.b >> (8 - f.bbits));
+}
+
+Rgb unpack(int depth, std::uint32_t p)
+{
+   Format f = format(depth);
+   auto field = [&](int shift, int bits) {
+      return static_cast<std::uint8_t>(
+          widen((p >> shift) & ((1u << bits) - 1), bits));
+   };
+   return {field(f.rshift, f.rbits), field(f.gshift, f.gbits),
+           field(0, f.bbits)};
+}
+
+Rgb narrow(int depth, Rgb c)
+{
+   Format f = format(depth);
+   return {static_cast<std::uint8_t>(c.r >> (8 - f.rbits)),
+           static_cast<std::uint8_t>(c.g >> (8 - f.gbits)),
+           static_cast<std::uint8_t>(c.b >> (8 - f.bbits))};
+}
+
+std::uint32_t multiply(int depth, std::uint32_t picture, Rgb tint)
+{
+   Rgb p = unpack(depth, picture), t = unpack(depth, pack(depth, tint));
+   return pack(depth, {static_cast<std::uint8_t>(p.r * t.r / 256),
+                       static_cast<std::uint8_t>(p.g * t.g / 256),
+                       static_cast<std::uint8_t>(p.b * t.b / 256)});
+}
+
+std::uint32_t alpha_over(int depth, std::uint32_t sprite, std::uint32_t dst)
+{
+   // Unsigned 64-bit throughout, as the library computes: a negative
+   // difference wraps, and the fields of one word borrow from each other.
+   std::uint64_t a = sprite >> 24;
+   const Rgb s = unpack(32, sprite & 0xFFFFFF);
+   if (depth == 24 || depth == 32) {
+      std::uint64_t n = a ? a + 1 : 0;
+      std::uint64_t x = sprite & 0xFFFFFF, y = dst;
+      std::uint64_t rb = ((x & 0xFF00FF) - (y & 0xFF00FF)) * n / 256 + y;
+      std::uint64_t g = ((x & 0xFF00) - (y & 0xFF00)) * n / 256 + (y & 0xFF00);
+      return static_cast<std::uint32_t>((rb & 0xFF00FF) | (g & 0xFF00));
+   }
+   std::uint64_t n = a ? (a + 1) / 8 : 0;
+   const std::uint64_t mask = depth == 16 ? 0x7E0F81F : 0x3E07C1F;
+   std::uint64_t x = pack(depth, s);
+   if (depth == 15)
+      x &= ~std::uint64_t{0x1000};
+   x = (x | (x << 16)) & mask;
+   std::uint64_t y = ((dst & 0xFFFF) | (std::uint64_t{dst} << 16)) & mask;
+   std::uint64_t res = ((x - y) * n / 32 + y) & mask;
+   return static_cast<std::uint32_t>((res & 0xFFFF) | (res >> 16));
+}
+
+int mask_alpha(Rgb m)
+{
+   int half = (m.r + m.g + m.b) / 2;
+   return half < 128 ? 0 : half - 128;
+}
+
+} // namespace model
+
+#include "kit.hpp"
+
+#include <thread>
+
+namespace model {
+
+pictures::Image Screen::rgb() const
+{
+   pictures::Image img(w, h);
+   for (std::size_t i = 0; i < px.size(); i++)
+      img.px[i] = unpack(depth, px[i]);
+   return img;
+}
+
+pictures::Image as_loaded_grey(const pictures::Image &grey)
+{
+   pictures::Image img = grey;
+   for (Rgb &p : img.px) {
+      unsigned six = p.r >> 2;
+      auto v = static_cast<std::uint8_t>((six << 2) | (six >> 4));
+      p = {v, v, v};
+   }
+   return img;
+}
+
+Screen backdrop(int depth, const pictures::Image &picture)
+{
+   Screen s;
+   s.depth = depth;
+   s.px.resize(static_cast<std::size_t>(s.w) * s.h);
+   for (int y = 0; y < s.h; y++) {
+      // The library's stretch picks source pixel floor(i * source / dest).
+      int sy = static_cast<int>(static_cast<long long>(y) * picture.h / s.h);
+      for (int x = 0; x < s.w; x++) {
+         int sx = static_cast<int>(static_cast<long long>(x) * picture.w / s.w);
+         s.at(x, y) =
+             multiply(depth, pack(depth, picture.at(sx, sy)), {32, 16, 128});
+      }
+   }
+   pictures::Image caption =
+       kit::text_mask("640x480, " + std::to_string(depth) + "bpp");
+   for (int y = 0; y < caption.h; y++)
+      for (int x = 0; x < caption.w; x++)
+         if (caption.at(x, y).r)
+            s.at(x, y) = pack(depth, {255, 255, 255});
+   return s;
+}
+
+Sprite sprite(int depth, const pictures::Image &picture,
+              const pictures::Image &mask)
+{
+   Sprite sp{picture.w, picture.h, {}};
+   for (int y = 0; y < picture.h; y++) {
+      for (int x = 0; x < picture.w; x++) {
+         Rgb m =
+             (x < mask.w && y < mask.h) ? mask.at(x, y) : Rgb{255, 255, 255};
+         std::uint32_t colour =
+             pack(32, unpack(depth, pack(depth, picture.at(x, y))));
+         sp.px.push_back(static_cast<std::uint32_t>(mask_alpha(m)) << 24 |
+                         colour);
+      }
+   }
+   return sp;
+}
+
+Screen frame(const Screen &backdrop, const Sprite &sprite, int pointer_x,
+             int pointer_y)
+{
+   Screen s = backdrop;
+   const int left = pointer_x - sprite.w / 2, top = pointer_y - sprite.h / 2;
+   for (int y = 0; y < sprite.h; y++) {
+      for (int x = 0; x < sprite.w; x++) {
+         int sx = left + x, sy = top + y;
+         if (sx < 0 || sy < 0 || sx >= s.w || sy >= s.h)
+            continue;
+         std::uint32_t p =
+             sprite.px[static_cast<std::size_t>(y) * sprite.w + x];
+         std::uint32_t &d = s.at(sx, sy);
+         for (int i = 0; i < 112; i++)
+            d = alpha_over(s.depth, p, d);
+      }
+   }
+   return s;
+}
+
+} // namespace model
+
+namespace model {
+
+std::string compare(const Screen &want, const kit::Frame &got)
+{
+   pictures::Image seen = got.rgb;
+   for (Rgb &p : seen.px)
+      p = unpack(want.depth, pack(want.depth, p));
+   return kit::first_difference(want.rgb(), seen);
+}
+
+std::string wait_for(kit::XClient &x, const Screen &want,
+                     std::chrono::milliseconds timeout)
+{
+   auto deadline = kit::Clock::now() + timeout;
+   std::string diff;
+   do {
+      diff = compare(want, x.grab());
+      if (diff.empty())
+         return diff;
+      std::this_thread::sleep_for(std::chrono::milliseconds(15));
+   } while (kit::Clock::now() < deadline);
+   return diff;
+}
+
+} // namespace model
