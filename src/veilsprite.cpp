@@ -11,7 +11,43 @@
 
 #include <allegro.h>
 
+#include <limits.h>
+#include <stdio.h>
 #include <stdlib.h>
+
+/* Reads only the header of the PCX file at `path` and says whether the
+ * library's loader can be trusted with it. That loader believes the header:
+ * a huge or inverted size, a wild line length or a missing palette make it
+ * write past its buffers, spin for seconds or read uninitialised memory. */
+static int pcx_is_loadable(const char *path)
+{
+   unsigned char h[128];
+   long size;
+   int width, height, planes, line, ok;
+   FILE *f = fopen(path, "rb");
+
+   if (!f)
+      return 0;
+   ok = fread(h, 1, sizeof(h), f) == sizeof(h) && fseek(f, 0, SEEK_END) == 0 &&
+        (size = ftell(f)) >= 0;
+   /* Run-length encoded (byte 2), 8 bits per plane (byte 3). */
+   ok = ok && h[0] == 10 && h[2] == 1 && h[3] == 8;
+   width = (h[8] | h[9] << 8) - (h[4] | h[5] << 8) + 1;
+   height = (h[10] | h[11] << 8) - (h[6] | h[7] << 8) + 1;
+   planes = h[65];
+   line = h[66] | h[67] << 8;
+   ok = ok && (planes == 1 || planes == 3) && width >= 1 && height >= 1;
+   /* The 32-bit copy of the picture must fit in what an int can count. */
+   ok = ok && (long long)width * height * 4 <= INT_MAX;
+   /* Lines hold the width, padded by at most one byte to an even length. */
+   ok = ok && line >= width && line <= width + 1;
+   /* A one-plane picture ends with a marker byte 12 and 768 palette bytes. */
+   if (ok && planes == 1)
+      ok = size >= 128 + 769 && fseek(f, size - 769, SEEK_SET) == 0 &&
+           fgetc(f) == 12;
+   fclose(f);
+   return ok;
+}
 
 int main(int argc, char *argv[])
 {
@@ -21,7 +57,7 @@ int main(int argc, char *argv[])
    char path[256];
    int depth = -1;
    int ret = 0;
-   int x, y;
+   int x, y, w, h;
 
    /* Start the library (silently: nothing can show a message yet). */
    if (allegro_init() != 0)
@@ -64,7 +100,7 @@ int main(int argc, char *argv[])
 
    /* Load the first picture beside the executable, at the screen's depth. */
    replace_filename(path, argv[0], "allegro.pcx", sizeof(path));
-   source_image = load_bitmap(path, NULL);
+   source_image = pcx_is_loadable(path) ? load_bitmap(path, NULL) : NULL;
    if (!source_image) {
       set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
       allegro_message("Error reading %s!\n", path);
@@ -74,11 +110,17 @@ int main(int argc, char *argv[])
    /* Everything made or loaded from here to the alpha pass is 32-bit. */
    set_color_depth(32);
    sprite = create_bitmap(source_image->w, source_image->h);
+   if (!sprite) {
+      set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
+      allegro_message("Out of memory: cannot create a %dx%d bitmap\n",
+                      source_image->w, source_image->h);
+      return 1;
+   }
    blit(source_image, sprite, 0, 0, 0, 0, source_image->w, source_image->h);
 
    /* Load the second picture; only its brightness is used. */
    replace_filename(path, argv[0], "mysha.pcx", sizeof(path));
-   mask_image = load_bitmap(path, NULL);
+   mask_image = pcx_is_loadable(path) ? load_bitmap(path, NULL) : NULL;
    if (!mask_image) {
       set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
       allegro_message("Error reading %s!\n", path);
@@ -110,6 +152,14 @@ int main(int argc, char *argv[])
 
    /* Stretch it over the whole back buffer and caption it. */
    buffer = create_bitmap(SCREEN_W, SCREEN_H);
+   if (!buffer) {
+      /* Leaving the graphics mode sets SCREEN_W and SCREEN_H to 0. */
+      w = SCREEN_W;
+      h = SCREEN_H;
+      set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
+      allegro_message("Out of memory: cannot create a %dx%d bitmap\n", w, h);
+      return 1;
+   }
    stretch_blit(source_image, buffer, 0, 0, source_image->w, source_image->h, 0,
                 0, SCREEN_W, SCREEN_H);
    textprintf_ex(buffer, font, 0, 0, makecol(255, 255, 255), -1, "%dx%d, %dbpp",
@@ -118,6 +168,14 @@ int main(int argc, char *argv[])
 
    /* Keep a clean copy of the backdrop for erasing the sprite. */
    background = create_bitmap(SCREEN_W, SCREEN_H);
+   if (!background) {
+      /* Leaving the graphics mode sets SCREEN_W and SCREEN_H to 0. */
+      w = SCREEN_W;
+      h = SCREEN_H;
+      set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
+      allegro_message("Out of memory: cannot create a %dx%d bitmap\n", w, h);
+      return 1;
+   }
    blit(buffer, background, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
 
    /* A 32-bit sprite drawn translucently now uses its own alpha. */
