@@ -15,6 +15,10 @@ using namespace kit;
 
 namespace {
 
+struct Point {
+   int x, y;
+};
+
 class Pictures : public ::testing::TestWithParam<std::tuple<std::string, int>> {
  protected:
    World world;
@@ -157,5 +161,29 @@ TEST_P(Storms, TermAndIntEndTheRunAndRestoreTheDisplay)
           << "the program's window is still on the screen";
    }
 }
+
+#ifndef VEILSPRITE_SANITIZED
+TEST(Memcheck, NormalSessionHasNoInvalidAccessOrUninitialisedUse)
+{
+   // Valgrind's memcheck over a whole session: start, pictures, frames
+   // with the pointer moving, a key. Any error makes it exit with 99.
+   World world;
+   AppDir app("veilsprite_noopt");
+   Process p({"/usr/bin/valgrind", "-q", "--error-exitcode=99",
+              "--leak-check=no", app.exe(), "16"},
+             world.env());
+   XClient x(world.x.display());
+   ASSERT_TRUE(wait_stable(x, milliseconds(60000)))
+       << "no steady picture under valgrind";
+   for (Point at : {Point{100, 100}, Point{600, 20}, Point{320, 240}}) {
+      point_at(x, at.x, at.y);
+      ASSERT_TRUE(wait_stable(x, milliseconds(60000)));
+   }
+   Result r = quit_with_key(p, x, milliseconds(60000));
+   EXPECT_TRUE(r.exited);
+   EXPECT_EQ(r.status, 0) << r.out;
+   EXPECT_EQ(r.out, "");
+}
+#endif
 
 } // namespace
