@@ -226,3 +226,11 @@ namespace kit {
 void point_at(XClient &x, int px, int py);
 
 } // namespace kit
+
+namespace kit {
+
+// An animated PNG: every frame the same size, shown `delay_ms` each, looping.
+void write_apng(const std::string &path,
+                const std::vector<pictures::Image> &frames, int delay_ms);
+
+} // namespace kit
