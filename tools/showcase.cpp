@@ -54,8 +54,7 @@ int main(int argc, char *argv[])
       std::printf("Wrote %s/screenshot.png and %s/animation.png "
                   "(%zu frames)\n",
                   out.c_str(), out.c_str(), frames.size());
-   }
-   catch (const std::exception &e) {
+   } catch (const std::exception &e) {
       std::fprintf(stderr, "showcase: %s\n", e.what());
       return 1;
    }

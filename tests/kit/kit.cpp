@@ -16,6 +16,7 @@
 #include <signal.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -204,11 +205,13 @@ std::optional<Result> Process::wait(milliseconds timeout)
    while (!done_) {
       drain(5);
       int st;
-      pid_t r = waitpid(pid_, &st, WNOHANG);
+      rusage usage{};
+      pid_t r = wait4(pid_, &st, WNOHANG, &usage);
       if (r == pid_) {
          Result res;
          res.exited = WIFEXITED(st);
          res.status = res.exited ? WEXITSTATUS(st) : WTERMSIG(st);
+         res.max_rss_kb = usage.ru_maxrss;
          // Collect what is still in the pipe.
          auto until = Clock::now() + milliseconds(2000);
          while (fd_ >= 0 && Clock::now() < until)

@@ -66,6 +66,7 @@ struct Result {
    bool exited = false; // false: killed by a signal, or still running
    int status = -1;     // exit status, or the signal number
    std::string out;     // standard output and standard error, in order
+   long max_rss_kb = 0; // peak resident memory
 };
 
 // A child process with its output captured. The environment is exactly the

@@ -1,0 +1,90 @@
+/* Preloaded into veilsprite by the benchmark; the program is not changed.
+ * Every blit onto the screen is one frame shown: at each, it notes the wall
+ * clock, the main thread's CPU clock and how many heap allocations the main
+ * thread has made so far. At exit it writes one line per frame to the file
+ * PROBE_REPORT: "wall_ns cpu_ns allocations"; the first line is the wall
+ * clock at start (PROBE_T0, CLOCK_MONOTONIC nanoseconds taken before exec). */
+#define _GNU_SOURCE
+#include <allegro.h>
+
+#include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
+
+extern void *__libc_malloc(size_t size);
+extern void *__libc_calloc(size_t n, size_t size);
+extern void *__libc_realloc(void *p, size_t size);
+
+#define MAX_FRAMES (1 << 20)
+
+struct mark {
+   long long wall, cpu, allocs;
+};
+
+static struct mark marks[MAX_FRAMES];
+static long frames;
+static long long allocations;
+static __thread int on_main_thread;
+static void (*real_blit)(BITMAP *, BITMAP *, int, int, int, int, int, int);
+
+static long long ns(clockid_t clock)
+{
+   struct timespec t;
+   clock_gettime(clock, &t);
+   return t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+__attribute__((constructor)) static void start(void)
+{
+   on_main_thread = 1;
+}
+
+void *malloc(size_t size)
+{
+   if (on_main_thread)
+      allocations++;
+   return __libc_malloc(size);
+}
+
+void *calloc(size_t n, size_t size)
+{
+   if (on_main_thread)
+      allocations++;
+   return __libc_calloc(n, size);
+}
+
+void *realloc(void *p, size_t size)
+{
+   if (on_main_thread)
+      allocations++;
+   return __libc_realloc(p, size);
+}
+
+void blit(BITMAP *source, BITMAP *dest, int source_x, int source_y, int dest_x,
+          int dest_y, int width, int height)
+{
+   if (!real_blit)
+      *(void **)&real_blit = dlsym(RTLD_NEXT, "blit");
+   real_blit(source, dest, source_x, source_y, dest_x, dest_y, width, height);
+   if (dest == screen && on_main_thread && frames < MAX_FRAMES) {
+      marks[frames].wall = ns(CLOCK_MONOTONIC);
+      marks[frames].cpu = ns(CLOCK_THREAD_CPUTIME_ID);
+      marks[frames].allocs = allocations;
+      frames++;
+   }
+}
+
+__attribute__((destructor)) static void report(void)
+{
+   const char *path = getenv("PROBE_REPORT"), *t0 = getenv("PROBE_T0");
+   FILE *f;
+   long i;
+   if (!path || !(f = fopen(path, "w")))
+      return;
+   fprintf(f, "%s 0 0\n", t0 ? t0 : "0");
+   for (i = 0; i < frames; i++)
+      fprintf(f, "%lld %lld %lld\n", marks[i].wall, marks[i].cpu,
+              marks[i].allocs);
+   fclose(f);
+}
