@@ -137,6 +137,81 @@ std::map<int, double> library_floor(int repetitions, double min_seconds)
    return floor;
 }
 
+
+// Instruction counts from callgrind, cut at every call of `marker`: one
+// count per stretch between two calls. Starts the command (the program or
+// the floor) under callgrind, waits for `dumps` cuts, then ends it with a
+// key (the program) or lets it finish (the floor).
+std::vector<double> callgrind_cuts(World &world, std::vector<std::string> argv,
+                                   const std::string &marker, std::size_t dumps,
+                                   bool interactive)
+{
+   TempDir scratch;
+   std::vector<std::string> cmd = {
+       "/usr/bin/valgrind", "--tool=callgrind", "--separate-threads=yes",
+       "--dump-before=" + marker, "--callgrind-out-file=" + (scratch / "out")};
+   cmd.insert(cmd.end(), argv.begin(), argv.end());
+   Process p(cmd, world.env());
+   auto count = [&] {
+      std::size_t n = 0;
+      for (const auto &e : fs::directory_iterator(scratch.path()))
+         n += e.path().string().size() > 3 &&
+              e.path().string().substr(e.path().string().size() - 3) == "-01";
+      return n;
+   };
+   if (interactive) {
+      XClient x(world.x.display());
+      point_at(x, 320, 240);
+      auto deadline = Clock::now() + std::chrono::minutes(5);
+      while (count() < dumps && Clock::now() < deadline && p.running())
+         std::this_thread::sleep_for(milliseconds(100));
+      quit_with_key(p, x, milliseconds(120000));
+   }
+   else {
+      p.wait(std::chrono::minutes(5));
+   }
+   // out.1-01, out.2-01, ...: the main thread's counts in order.
+   std::vector<double> cuts;
+   for (std::size_t i = 1;; i++) {
+      std::ifstream f(scratch / ("out." + std::to_string(i) + "-01"));
+      if (!f)
+         break;
+      std::string line;
+      while (std::getline(f, line))
+         if (line.rfind("totals:", 0) == 0)
+            cuts.push_back(std::stod(line.substr(7)));
+   }
+   if (cuts.size() < 3)
+      throw std::runtime_error("callgrind gave too few counts for " + argv[0]);
+   return cuts;
+}
+
+struct Instructions {
+   double startup = 0, frame = 0; // to the first frame; per steady frame
+};
+
+// The program: the first cut is start-up up to the first frame; the others
+// are one frame each (keypressed is called once a frame).
+Instructions program_instructions(World &world, const AppDir &app, int depth)
+{
+   auto cuts = callgrind_cuts(world, {app.exe(), std::to_string(depth)},
+                              "keypressed", 5, true);
+   Instructions r;
+   r.startup = cuts[0] + cuts[1];
+   r.frame = stat(std::vector<double>(cuts.begin() + 1, cuts.end())).median;
+   return r;
+}
+
+// The floor: cuts are set-up, the sprite's preparation, then frames.
+double floor_instructions(World &world, int depth)
+{
+   auto cuts = callgrind_cuts(
+       world, {build_dir() + "/bench/library_floor", "--frames", "3",
+               std::to_string(depth)},
+       "floor_frame_start", 0, false);
+   return stat(std::vector<double>(cuts.begin() + 1, cuts.end())).median;
+}
+
 std::string machine()
 {
    std::string cpu = "unknown";
@@ -191,6 +266,7 @@ int main(int argc, char *argv[])
       const int repeats = 5;
       const double seconds = 3.0;
       std::map<std::string, std::map<int, std::vector<Run>>> runs;
+      std::fprintf(stderr, "timed runs ");
       for (int rep = 0; rep < repeats; rep++)
          for (const std::string &program : programs())
             for (int depth : depths) {
@@ -201,8 +277,20 @@ int main(int argc, char *argv[])
             }
       std::fprintf(stderr, "\n");
       const auto floor = library_floor(repeats, 1.0);
+      std::fprintf(stderr, "callgrind runs ");
 
-      // Scaling: frame cost against the sprite's drawn area.
+      // Instructions, which unlike time repeat exactly from run to run.
+      std::map<std::string, std::map<int, Instructions>> insn;
+      std::map<int, double> floor_insn;
+      for (int depth : depths) {
+         for (const std::string &program : programs())
+            insn[program][depth] =
+                program_instructions(world, AppDir(program), depth);
+         floor_insn[depth] = floor_instructions(world, depth);
+         std::fprintf(stderr, ".");
+      }
+
+      // Scaling: instructions per frame against the sprite's drawn area.
       const std::vector<std::pair<int, int>> sizes = {
           {80, 50}, {160, 100}, {320, 200}, {640, 400}, {1280, 800}};
       std::map<int, std::vector<std::pair<double, double>>> scaling;
@@ -213,11 +301,9 @@ int main(int argc, char *argv[])
          app.put("mysha.pcx",
                  pictures::encode_pcx_grey(pictures::make_mask(w, h)));
          for (int depth : depths) {
-            std::vector<double> cost;
-            for (int rep = 0; rep < 3; rep++)
-               cost.push_back(measure(world, app, depth, 2.0).cpu_ms);
             double drawn = std::min(w, 640) * double(std::min(h, 480));
-            scaling[depth].push_back({drawn, stat(cost).median});
+            scaling[depth].push_back(
+                {drawn, program_instructions(world, app, depth).frame / 1e6});
             std::fprintf(stderr, ".");
          }
       }
@@ -227,20 +313,24 @@ int main(int argc, char *argv[])
       md << "# Performance\n\n"
          << "Measured by `tools/bench`, which regenerates this page and its "
             "plot. Machine: "
-         << machine() << ". Each program ran " << repeats << " times for "
-         << seconds
-         << " s per depth on a private Xvfb, the pointer still at the centre. "
-            "Frames are counted from outside the program by a preloaded probe "
-            "that notes every copy onto the screen; CPU time is the main "
-            "thread's, over the steady state (the first quarter of the frames "
-            "left out). Figures are medians, with the range over the runs in "
-            "brackets.\n\n";
-      md << "## Runs\n\n| program | depth | frames/s | CPU ms/frame | first "
-            "frame ms | peak RSS MB | allocations/frame "
-            "|\n|---|---|---|---|---|"
-            "---|---|\n";
-      std::map<std::string, std::map<int, Stat>> cpu;
-      std::map<int, Stat> first, rss, allocs;
+         << machine()
+         << ". Two kinds of figure: times, from each program run "
+         << repeats << " times for " << seconds
+         << " s per depth on a private Xvfb with the pointer still at the "
+            "centre, frames counted from outside the program by a preloaded "
+            "probe that notes every copy onto the screen (medians, with the "
+            "range over the runs in brackets; CPU time is the main thread's "
+            "over the steady state, the first quarter of the frames left "
+            "out); and instruction counts from callgrind, cut at each call "
+            "of `keypressed` (once a frame), which repeat exactly from run "
+            "to run. This machine's times vary by 10 to 30% from run to run "
+            "even for the memory-only floor, so the ratios below are judged "
+            "on instructions.\n\n";
+      md << "## Runs\n\n| program | depth | frames/s | CPU ms/frame | "
+            "instructions/frame | first frame ms | instructions to first "
+            "frame | peak RSS MB | allocations/frame |\n|---|---|---|---|---|"
+            "---|---|---|---|\n";
+      std::map<int, Stat> first, rss, allocs, cpu;
       for (const std::string &program : programs())
          for (int depth : depths) {
             std::vector<double> f, c, t, m, a;
@@ -251,31 +341,43 @@ int main(int argc, char *argv[])
                m.push_back(r.rss_mb);
                a.push_back(r.allocs);
             }
-            cpu[program][depth] = stat(c);
             if (program == "veilsprite") {
                first[depth] = stat(t);
                rss[depth] = stat(m);
                allocs[depth] = stat(a);
+               cpu[depth] = stat(c);
             }
+            const Instructions &i = insn[program][depth];
             md << "| " << program << " | " << depth << " | " << fmt(stat(f), 1)
-               << " | " << fmt(stat(c)) << " | " << fmt(stat(t), 0) << " | "
-               << fmt(stat(m), 1) << " | " << fmt(stat(a), 2) << " |\n";
+               << " | " << fmt(stat(c)) << " | " << fmt(i.frame / 1e6, 3)
+               << " M | " << fmt(stat(t), 0) << " | "
+               << fmt(i.startup / 1e6, 1) << " M | " << fmt(stat(m), 1)
+               << " | " << fmt(stat(a), 2) << " |\n";
          }
+      md << "\nThe library floor, one frame's library work alone on memory "
+            "bitmaps (`bench/library_floor.cpp`, Google Benchmark; the same "
+            "sprite, 112 draws, the full-screen copy and the erase):\n\n"
+            "| depth | CPU ms/frame | instructions/frame |\n|---|---|---|\n";
+      for (int depth : depths)
+         md << "| " << depth << " | " << fmt(floor.at(depth)) << " | "
+            << fmt(floor_insn[depth] / 1e6, 3) << " M |\n";
 
       auto verdict = [](bool ok) { return ok ? "met" : "**missed**"; };
-      md << "\n## Targets\n\n| target | depth | measured | verdict |\n|---|---|"
-            "---|---|\n";
+      md << "\n## Targets\n\n| target | depth | measured | verdict |\n|---|"
+            "---|---|---|\n";
       for (int depth : depths) {
-         double ratio = cpu["veilsprite"][depth].median / floor.at(depth);
-         md << "| frame cost ≤ 1.02 × library floor (" << fmt(floor.at(depth))
-            << " ms) | " << depth << " | " << fmt(ratio, 3) << " × | "
+         double ratio = insn["veilsprite"][depth].frame / floor_insn[depth];
+         md << "| frame cost ≤ 1.02 × library floor | " << depth << " | "
+            << fmt(ratio, 4) << " × in instructions ("
+            << fmt(cpu[depth].median / floor.at(depth), 2) << " × in time) | "
             << verdict(ratio <= 1.02) << " |\n";
       }
       for (int depth : depths) {
-         double ratio = cpu["veilsprite_noopt"][depth].median /
-                        cpu["veilsprite"][depth].median;
+         double ratio = insn["veilsprite_noopt"][depth].frame /
+                        insn["veilsprite"][depth].frame;
          md << "| noopt frame cost ≤ 1.03 × optimised | " << depth << " | "
-            << fmt(ratio, 3) << " × | " << verdict(ratio <= 1.03) << " |\n";
+            << fmt(ratio, 4) << " × in instructions | "
+            << verdict(ratio <= 1.03) << " |\n";
       }
       for (int depth : depths)
          md << "| first frame ≤ 60 ms after exec | " << depth << " | "
@@ -292,11 +394,12 @@ int main(int argc, char *argv[])
             << fmt(allocs[depth].median, 2) << " | "
             << verdict(allocs[depth].median == 0) << " |\n";
 
-      md << "\n## Scaling\n\nFrame CPU cost of `veilsprite` against the area "
-            "of the sprite that is drawn (the sprite's own area, clipped to "
-            "the 640×480 screen: the 1280×800 sprite draws 640×480 of "
-            "itself), with a least-squares line per depth.\n\n| depth | ms = a "
-            "+ b × kpixels | sizes: ms (residual) |\n|---|---|---|\n";
+      md << "\n## Scaling\n\nInstructions per frame of `veilsprite` "
+            "against the area of the sprite that is drawn: the sprite's own "
+            "area, clipped to the 640×480 screen (the 1280×800 sprite draws "
+            "640×480 of itself), with a least-squares line per depth and "
+            "each size's residual.\n\n| depth | M instructions = a + b × "
+            "kpixels | size: M instructions (residual) |\n|---|---|---|\n";
       std::ofstream data(out + "/performance.tsv");
       double worst = 0;
       for (int depth : depths) {
@@ -310,44 +413,44 @@ int main(int argc, char *argv[])
          }
          double b = (n * sxy - sx * sy) / (n * sxx - sx * sx),
                 a = (sy - b * sx) / n;
-         md << "| " << depth << " | " << fmt(a, 3) << " + " << fmt(b, 4)
+         md << "| " << depth << " | " << fmt(a, 2) << " + " << fmt(b, 4)
             << " × kpx | ";
          for (std::size_t i = 0; i < pts.size(); i++) {
             double fit = a + b * pts[i].first / 1000;
             double res = (pts[i].second - fit) / pts[i].second * 100;
             worst = std::max(worst, std::abs(res));
             md << sizes[i].first << "×" << sizes[i].second << ": "
-               << fmt(pts[i].second) << " (" << fmt(res, 1) << "%) ";
+               << fmt(pts[i].second, 1) << " (" << fmt(res, 2) << "%) ";
             data << depth << "\t" << pts[i].first / 1000 << "\t"
                  << pts[i].second << "\t" << fit << "\n";
          }
          md << "|\n";
          data << "\n\n";
       }
-      md << "\nLargest residual: " << fmt(worst, 1)
-         << "% (target ≤ 5%: " << verdict(worst <= 5) << ").\n\n";
+      md << "\nLargest residual: " << fmt(worst, 2) << "% (target ≤ 5%: "
+         << verdict(worst <= 5) << ").\n\n";
       data.close();
 
       std::ofstream plot(out + "/performance.gp");
       plot << "set terminal png size 800,500\nset output '" << out
            << "/performance.png'\nset xlabel 'drawn sprite area (kpixels)'\n"
-              "set ylabel 'CPU ms per frame'\nset key top left\nset grid\n"
-              "plot ";
+              "set ylabel 'million instructions per frame'\nset key top "
+              "left\nset grid\nplot ";
       for (std::size_t i = 0; i < depths.size(); i++)
-         plot << (i ? ", " : "") << "'" << out << "/performance.tsv' index "
-              << i << " using 2:3 with points pt 7 title '" << depths[i]
+         plot << (i ? ", " : "") << "'" << out << "/performance.tsv' index " << i
+              << " using 2:3 with points pt 7 title '" << depths[i]
               << " bpp', '' index " << i << " using 2:4 with lines notitle";
       plot << "\n";
       plot.close();
       Result g = run({"/usr/bin/gnuplot", out + "/performance.gp"},
                      {{"PATH", "/usr/bin:/bin"}});
-      if (g.exited && g.status == 0) {
-         md << "![frame cost against sprite area](performance.png)\n\n";
-         fs::remove(out + "/performance.gp");
-         fs::remove(out + "/performance.tsv");
-      }
-      md << "## Where the time goes\n\nSee the notes below the tables "
-            "(written by hand after each regeneration).\n";
+      if (g.exited && g.status == 0)
+         md << "![instructions per frame against drawn sprite area]"
+               "(performance.png)\n\n";
+      fs::remove(out + "/performance.gp");
+      fs::remove(out + "/performance.tsv");
+      std::ifstream notes(fs::path(__FILE__).parent_path() / "notes.md");
+      md << notes.rdbuf();
       std::printf("Wrote %s/performance.md\n", out.c_str());
    } catch (const std::exception &e) {
       std::fprintf(stderr, "bench_runner: %s\n", e.what());

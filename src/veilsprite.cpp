@@ -190,6 +190,8 @@ int main(int argc, char *argv[])
       for (int i = 0; i < 112; i++)
          draw_trans_sprite(buffer, sprite, x, y);
 
+      /* Show the frame, then restore the sprite's rectangle (clipped as the
+       * draws were) so the next frame starts from the clean backdrop. */
       blit(buffer, screen, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
       blit(background, buffer, x, y, x, y, sprite->w, sprite->h);
    }
