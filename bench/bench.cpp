@@ -110,13 +110,12 @@ Run measure(World &world, const AppDir &app, int depth, double seconds)
 std::map<int, double> library_floor(int repetitions, double min_seconds)
 {
    TempDir scratch;
-   Result r =
-       run({build_dir() + "/bench/library_floor",
-            "--benchmark_repetitions=" + std::to_string(repetitions),
-            "--benchmark_min_time=" + std::to_string(min_seconds),
-            "--benchmark_report_aggregates_only=true", "--benchmark_format=csv",
-            "--benchmark_filter=frame/.*/320/200"},
-           {{"PATH", "/nonexistent"}}, "", milliseconds(600000));
+   Result r = run({build_dir() + "/bench/library_floor",
+                   "--benchmark_repetitions=" + std::to_string(repetitions),
+                   "--benchmark_min_time=" + std::to_string(min_seconds),
+                   "--benchmark_report_aggregates_only=true",
+                   "--benchmark_format=csv", "--benchmark_filter=frame/"},
+                  {{"PATH", "/nonexistent"}}, "", milliseconds(600000));
    std::map<int, double> floor;
    std::stringstream ss(r.out);
    std::string line;
@@ -136,7 +135,6 @@ std::map<int, double> library_floor(int repetitions, double min_seconds)
       throw std::runtime_error("library floor failed: " + r.out);
    return floor;
 }
-
 
 // Instruction counts from callgrind, cut at every call of `marker`: one
 // count per stretch between two calls. Starts the command (the program or
@@ -195,7 +193,7 @@ struct Instructions {
 Instructions program_instructions(World &world, const AppDir &app, int depth)
 {
    auto cuts = callgrind_cuts(world, {app.exe(), std::to_string(depth)},
-                              "keypressed", 5, true);
+                              "keypressed", 4, true);
    Instructions r;
    r.startup = cuts[0] + cuts[1];
    r.frame = stat(std::vector<double>(cuts.begin() + 1, cuts.end())).median;
@@ -205,10 +203,10 @@ Instructions program_instructions(World &world, const AppDir &app, int depth)
 // The floor: cuts are set-up, the sprite's preparation, then frames.
 double floor_instructions(World &world, int depth)
 {
-   auto cuts = callgrind_cuts(
-       world, {build_dir() + "/bench/library_floor", "--frames", "3",
-               std::to_string(depth)},
-       "floor_frame_start", 0, false);
+   auto cuts = callgrind_cuts(world,
+                              {build_dir() + "/bench/library_floor", "--frames",
+                               "3", std::to_string(depth)},
+                              "floor_frame_start", 0, false);
    return stat(std::vector<double>(cuts.begin() + 1, cuts.end())).median;
 }
 
@@ -313,8 +311,7 @@ int main(int argc, char *argv[])
       md << "# Performance\n\n"
          << "Measured by `tools/bench`, which regenerates this page and its "
             "plot. Machine: "
-         << machine()
-         << ". Two kinds of figure: times, from each program run "
+         << machine() << ". Two kinds of figure: times, from each program run "
          << repeats << " times for " << seconds
          << " s per depth on a private Xvfb with the pointer still at the "
             "centre, frames counted from outside the program by a preloaded "
@@ -350,9 +347,9 @@ int main(int argc, char *argv[])
             const Instructions &i = insn[program][depth];
             md << "| " << program << " | " << depth << " | " << fmt(stat(f), 1)
                << " | " << fmt(stat(c)) << " | " << fmt(i.frame / 1e6, 3)
-               << " M | " << fmt(stat(t), 0) << " | "
-               << fmt(i.startup / 1e6, 1) << " M | " << fmt(stat(m), 1)
-               << " | " << fmt(stat(a), 2) << " |\n";
+               << " M | " << fmt(stat(t), 0) << " | " << fmt(i.startup / 1e6, 1)
+               << " M | " << fmt(stat(m), 1) << " | " << fmt(stat(a), 2)
+               << " |\n";
          }
       md << "\nThe library floor, one frame's library work alone on memory "
             "bitmaps (`bench/library_floor.cpp`, Google Benchmark; the same "
@@ -400,35 +397,45 @@ int main(int argc, char *argv[])
             "640×480 of itself), with a least-squares line per depth and "
             "each size's residual.\n\n| depth | M instructions = a + b × "
             "kpixels | size: M instructions (residual) |\n|---|---|---|\n";
+      // The line is fitted to the sizes that fit on the screen; the
+      // 1280x800 sprite is clipped to its middle, where the flower leaves
+      // fewer transparent pixels, so it is shown but not fitted.
       std::ofstream data(out + "/performance.tsv");
       double worst = 0;
       for (int depth : depths) {
          const auto &pts = scaling[depth];
-         double n = pts.size(), sx = 0, sy = 0, sxx = 0, sxy = 0;
-         for (auto [x, y] : pts) {
-            sx += x / 1000;
+         double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+         for (std::size_t i = 0; i < pts.size(); i++) {
+            if (sizes[i].first > 640 || sizes[i].second > 480)
+               continue;
+            double x = pts[i].first / 1000, y = pts[i].second;
+            n++;
+            sx += x;
             sy += y;
-            sxx += (x / 1000) * (x / 1000);
-            sxy += (x / 1000) * y;
+            sxx += x * x;
+            sxy += x * y;
          }
          double b = (n * sxy - sx * sy) / (n * sxx - sx * sx),
                 a = (sy - b * sx) / n;
          md << "| " << depth << " | " << fmt(a, 2) << " + " << fmt(b, 4)
             << " × kpx | ";
          for (std::size_t i = 0; i < pts.size(); i++) {
+            const bool fitted = sizes[i].first <= 640 && sizes[i].second <= 480;
             double fit = a + b * pts[i].first / 1000;
             double res = (pts[i].second - fit) / pts[i].second * 100;
-            worst = std::max(worst, std::abs(res));
+            if (fitted)
+               worst = std::max(worst, std::abs(res));
             md << sizes[i].first << "×" << sizes[i].second << ": "
-               << fmt(pts[i].second, 1) << " (" << fmt(res, 2) << "%) ";
+               << fmt(pts[i].second, 1) << " (" << fmt(res, 2) << "%"
+               << (fitted ? "" : ", clipped, not fitted") << ") ";
             data << depth << "\t" << pts[i].first / 1000 << "\t"
                  << pts[i].second << "\t" << fit << "\n";
          }
          md << "|\n";
          data << "\n\n";
       }
-      md << "\nLargest residual: " << fmt(worst, 2) << "% (target ≤ 5%: "
-         << verdict(worst <= 5) << ").\n\n";
+      md << "\nLargest residual of the fitted sizes: " << fmt(worst, 2)
+         << "% (target ≤ 5%: " << verdict(worst <= 5) << ").\n\n";
       data.close();
 
       std::ofstream plot(out + "/performance.gp");
@@ -437,9 +444,10 @@ int main(int argc, char *argv[])
               "set ylabel 'million instructions per frame'\nset key top "
               "left\nset grid\nplot ";
       for (std::size_t i = 0; i < depths.size(); i++)
-         plot << (i ? ", " : "") << "'" << out << "/performance.tsv' index " << i
-              << " using 2:3 with points pt 7 title '" << depths[i]
-              << " bpp', '' index " << i << " using 2:4 with lines notitle";
+         plot << (i ? ", " : "") << "'" << out << "/performance.tsv' index "
+              << i << " using 2:3 with points pt 7 lc " << i + 1 << " title '"
+              << depths[i] << " bpp', '' index " << i
+              << " using 2:4 with lines lc " << i + 1 << " notitle";
       plot << "\n";
       plot.close();
       Result g = run({"/usr/bin/gnuplot", out + "/performance.gp"},
