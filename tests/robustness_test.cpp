@@ -15,10 +15,6 @@ using namespace kit;
 
 namespace {
 
-struct Point {
-   int x, y;
-};
-
 class Pictures : public ::testing::TestWithParam<std::tuple<std::string, int>> {
  protected:
    World world;

@@ -41,10 +41,6 @@ model::Screen demo_frame(int depth, int x, int y)
                        model::sprite(depth, scene, mask), x, y);
 }
 
-struct Point {
-   int x, y;
-};
-
 class Sprite : public ::testing::TestWithParam<std::tuple<std::string, int>> {
  protected:
    World world;
@@ -53,7 +49,8 @@ class Sprite : public ::testing::TestWithParam<std::tuple<std::string, int>> {
 
    // Starts the program on these pictures, points at each place in turn and
    // checks the whole screen there against the model, then quits with a key.
-   // `mask` is the mask as written; `loaded_mask` as the library reads it.
+   // `mask_file` is the mask as written, `loaded_mask` the mask as the
+   // library reads it.
    void expect_frames(const Image &picture,
                       const std::vector<std::uint8_t> &picture_file,
                       const Image &loaded_mask,

@@ -449,10 +449,6 @@ void write_png(const std::string &path, const pictures::Image &img)
       throw std::runtime_error("cannot write " + path);
 }
 
-} // namespace kit
-
-namespace kit {
-
 pictures::Image caption_pixels(const Frame &f, int w, int h)
 {
    pictures::Image img(w, h);
@@ -462,10 +458,6 @@ pictures::Image caption_pixels(const Frame &f, int w, int h)
             img.at(x, y) = {255, 255, 255};
    return img;
 }
-
-} // namespace kit
-
-namespace kit {
 
 AppDir::AppDir(const std::string &program, bool with_pictures)
 {
@@ -503,10 +495,6 @@ Result quit_with_key(Process &p, XClient &x, milliseconds timeout)
    r.exited = false;
    return r;
 }
-
-} // namespace kit
-
-namespace kit {
 
 void point_at(XClient &x, int px, int py)
 {

@@ -45,7 +45,8 @@ void write_text(const std::string &path, const std::string &text);
 void copy_file(const std::string &from, const std::string &to);
 
 // A private Xvfb on a display number it picks itself, screen 640x480 (or as
-// asked) at the given X depth; stopped on destruction.
+// asked) at the given X depth; stopped on destruction. With the screen
+// exactly 640x480 the program's window covers it at (0, 0).
 class XServer {
  public:
    explicit XServer(int x_depth = 24, int w = 640, int h = 480);
@@ -156,12 +157,8 @@ bool wait_for_frame(XClient &x, const Frame &want, milliseconds timeout);
 std::string first_difference(const pictures::Image &want,
                              const pictures::Image &got, int tolerance = 0);
 
-// PNG files (8-bit RGB, no filtering, stored deflate blocks).
+// A PNG file of the picture (8-bit RGB).
 void write_png(const std::string &path, const pictures::Image &img);
-
-} // namespace kit
-
-namespace kit {
 
 // Which pixels the library's default font lights for this text: white on
 // black, as large as the text.
@@ -170,10 +167,6 @@ pictures::Image text_mask(const std::string &text);
 // The caption the screen shows, read back: the white pixels in the text's
 // box at the top-left corner, as text_mask draws them.
 pictures::Image caption_pixels(const Frame &f, int w, int h);
-
-} // namespace kit
-
-namespace kit {
 
 // A folder holding a link to one of the programs, with pictures beside it:
 // the build's own two unless others are put there.
@@ -219,16 +212,12 @@ struct World {
 Result quit_with_key(Process &p, XClient &x,
                      milliseconds timeout = milliseconds(10000));
 
-} // namespace kit
-
-namespace kit {
+struct Point {
+   int x, y;
+};
 
 // Puts the pointer at (x, y) with a real motion, even if it is there already.
 void point_at(XClient &x, int px, int py);
-
-} // namespace kit
-
-namespace kit {
 
 // An animated PNG: every frame the same size, shown `delay_ms` each, looping.
 void write_apng(const std::string &path,
