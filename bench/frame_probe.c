@@ -1,9 +1,10 @@
 /* Preloaded into veilsprite by the benchmark; the program is not changed.
  * Every blit onto the screen is one frame shown: at each, it notes the wall
- * clock, the main thread's CPU clock and how many heap allocations the main
- * thread has made so far. At exit it writes one line per frame to the file
- * PROBE_REPORT: "wall_ns cpu_ns allocations"; the first line is the wall
- * clock at start (PROBE_T0, CLOCK_MONOTONIC nanoseconds taken before exec). */
+ * clock, the main thread's CPU clock, and how many heap allocations the main
+ * thread and all threads together have made so far. At exit it writes one
+ * line per frame to the file PROBE_REPORT: "wall_ns cpu_ns main_allocations
+ * all_allocations"; the first line is the wall clock at start (PROBE_T0,
+ * CLOCK_MONOTONIC nanoseconds taken before exec). */
 #define _GNU_SOURCE
 #include <allegro.h>
 
@@ -19,12 +20,13 @@ extern void *__libc_realloc(void *p, size_t size);
 #define MAX_FRAMES (1 << 20)
 
 struct mark {
-   long long wall, cpu, allocs;
+   long long wall, cpu, allocs, all_allocs;
 };
 
 static struct mark marks[MAX_FRAMES];
 static long frames;
 static long long allocations;
+static long long all_allocations; /* updated atomically */
 static __thread int on_main_thread;
 static void (*real_blit)(BITMAP *, BITMAP *, int, int, int, int, int, int);
 
@@ -40,24 +42,28 @@ __attribute__((constructor)) static void start(void)
    on_main_thread = 1;
 }
 
-void *malloc(size_t size)
+static void count(void)
 {
+   __atomic_add_fetch(&all_allocations, 1, __ATOMIC_RELAXED);
    if (on_main_thread)
       allocations++;
+}
+
+void *malloc(size_t size)
+{
+   count();
    return __libc_malloc(size);
 }
 
 void *calloc(size_t n, size_t size)
 {
-   if (on_main_thread)
-      allocations++;
+   count();
    return __libc_calloc(n, size);
 }
 
 void *realloc(void *p, size_t size)
 {
-   if (on_main_thread)
-      allocations++;
+   count();
    return __libc_realloc(p, size);
 }
 
@@ -71,6 +77,8 @@ void blit(BITMAP *source, BITMAP *dest, int source_x, int source_y, int dest_x,
       marks[frames].wall = ns(CLOCK_MONOTONIC);
       marks[frames].cpu = ns(CLOCK_THREAD_CPUTIME_ID);
       marks[frames].allocs = allocations;
+      marks[frames].all_allocs =
+          __atomic_load_n(&all_allocations, __ATOMIC_RELAXED);
       frames++;
    }
 }
@@ -82,9 +90,9 @@ __attribute__((destructor)) static void report(void)
    long i;
    if (!path || !(f = fopen(path, "w")))
       return;
-   fprintf(f, "%s 0 0\n", t0 ? t0 : "0");
+   fprintf(f, "%s 0 0 0\n", t0 ? t0 : "0");
    for (i = 0; i < frames; i++)
-      fprintf(f, "%lld %lld %lld\n", marks[i].wall, marks[i].cpu,
-              marks[i].allocs);
+      fprintf(f, "%lld %lld %lld %lld\n", marks[i].wall, marks[i].cpu,
+              marks[i].allocs, marks[i].all_allocs);
    fclose(f);
 }

@@ -1,11 +1,12 @@
 // The library floor: one frame's library work alone, on memory bitmaps and
 // with no display: 112 translucent draws of the 32-bit demo sprite into a
 // 640x480 bitmap, the full-screen copy and the sprite-sized erase, at each
-// depth. The benchmark runner divides the program's cost per frame by this.
+// depth. The benchmark divides the program's cost per frame by this.
+#include "offscreen.hpp"
+
 #include <allegro.h>
 #include <benchmark/benchmark.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -13,12 +14,14 @@ namespace {
 
 struct Scene {
    BITMAP *sprite, *buffer, *background, *shown;
+   int x, y;
 };
 
-// The program's own sprite: the shipped pictures, the alpha written the
-// same way, so that the floor draws exactly the pixels the program draws.
+// The program's own sprite from the shipped pictures, made by the same
+// calls, so that the floor draws exactly the pixels the program draws.
 Scene make_scene(int depth)
 {
+   kit::start_offscreen();
    set_color_depth(depth);
    BITMAP *picture = load_bitmap(VEILSPRITE_DATA_DIR "/allegro.pcx", NULL);
    set_color_depth(32);
@@ -26,17 +29,7 @@ Scene make_scene(int depth)
    if (!picture || !mask)
       std::abort();
    Scene s;
-   s.sprite = create_bitmap(picture->w, picture->h);
-   blit(picture, s.sprite, 0, 0, 0, 0, picture->w, picture->h);
-   drawing_mode(DRAW_MODE_TRANS, NULL, 0, 0);
-   set_write_alpha_blender();
-   for (int y = 0; y < s.sprite->h; y++)
-      for (int x = 0; x < s.sprite->w; x++) {
-         int c = getpixel(mask, x, y);
-         int a = (getr(c) + getg(c) + getb(c)) / 2;
-         putpixel(s.sprite, x, y, a < 128 ? 0 : a - 128);
-      }
-   solid_mode();
+   s.sprite = kit::sprite_with_alpha(picture, mask);
    destroy_bitmap(mask);
    destroy_bitmap(picture);
    set_color_depth(depth);
@@ -45,7 +38,15 @@ Scene make_scene(int depth)
    s.shown = create_bitmap(640, 480);
    clear_to_color(s.background, makecol(10, 5, 60));
    blit(s.background, s.buffer, 0, 0, 0, 0, 640, 480);
+   s.x = 320 - s.sprite->w / 2;
+   s.y = 240 - s.sprite->h / 2;
    return s;
+}
+
+void destroy(Scene &s)
+{
+   for (BITMAP *b : {s.sprite, s.buffer, s.background, s.shown})
+      destroy_bitmap(b);
 }
 
 } // namespace
@@ -62,19 +63,9 @@ namespace {
 void frame(benchmark::State &state)
 {
    Scene s = make_scene(static_cast<int>(state.range(0)));
-   const int w = s.sprite->w, h = s.sprite->h;
-   set_alpha_blender();
-   const int x = 320 - w / 2, y = 240 - h / 2;
-   for (auto _ : state) {
-      for (int i = 0; i < 112; i++)
-         draw_trans_sprite(s.buffer, s.sprite, x, y);
-      blit(s.buffer, s.shown, 0, 0, 0, 0, 640, 480);
-      blit(s.background, s.buffer, x, y, x, y, w, h);
-   }
-   destroy_bitmap(s.sprite);
-   destroy_bitmap(s.buffer);
-   destroy_bitmap(s.background);
-   destroy_bitmap(s.shown);
+   for (auto _ : state)
+      kit::draw_frame(s.buffer, s.sprite, s.background, s.shown, s.x, s.y);
+   destroy(s);
 }
 
 // By depth.
@@ -86,17 +77,12 @@ BENCHMARK(frame)->DenseRange(15, 16)->DenseRange(24, 32, 8)->Unit(
 int frames(int n, int depth)
 {
    Scene s = make_scene(depth);
-   const int w = s.sprite->w, h = s.sprite->h;
-   set_alpha_blender();
-   const int x = 320 - w / 2, y = 240 - h / 2;
    for (int f = 0; f < n; f++) {
       floor_frame_start();
-      for (int i = 0; i < 112; i++)
-         draw_trans_sprite(s.buffer, s.sprite, x, y);
-      blit(s.buffer, s.shown, 0, 0, 0, 0, 640, 480);
-      blit(s.background, s.buffer, x, y, x, y, w, h);
+      kit::draw_frame(s.buffer, s.sprite, s.background, s.shown, s.x, s.y);
    }
    floor_frame_start();
+   destroy(s);
    return 0;
 }
 
@@ -104,10 +90,6 @@ int frames(int n, int depth)
 
 int main(int argc, char **argv)
 {
-   // Memory bitmaps only: no display, and no timer (which this system
-   // driver cannot run).
-   if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
-      return 1;
    if (argc == 4 && std::string(argv[1]) == "--frames")
       return frames(std::atoi(argv[2]), std::atoi(argv[3]));
    benchmark::Initialize(&argc, argv);

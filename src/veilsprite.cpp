@@ -15,15 +15,17 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-/* Reads only the header of the PCX file at `path` and says whether the
+/* Reads the PCX file at `path`, without decoding it, and says whether the
  * library's loader can be trusted with it. That loader believes the header:
- * a huge or inverted size, a wild line length or a missing palette make it
- * write past its buffers, spin for seconds or read uninitialised memory. */
+ * a huge or inverted size, a wild line length, a missing palette or pixel
+ * data that ends too soon make it write past its buffers, spin for seconds
+ * or read uninitialised memory. */
 static int pcx_is_loadable(const char *path)
 {
    unsigned char h[128];
-   long size;
-   int width, height, planes, line, ok;
+   long size, end, at;
+   long long need, got = 0;
+   int width, height, planes, line, c, ok;
    FILE *f = fopen(path, "rb");
 
    if (!f)
@@ -42,9 +44,25 @@ static int pcx_is_loadable(const char *path)
    /* Lines hold the width, padded by at most one byte to an even length. */
    ok = ok && line >= width && line <= width + 1;
    /* A one-plane picture ends with a marker byte 12 and 768 palette bytes. */
-   if (ok && planes == 1)
-      ok = size >= 128 + 769 && fseek(f, size - 769, SEEK_SET) == 0 &&
-           fgetc(f) == 12;
+   end = size;
+   if (ok && planes == 1) {
+      end = size - 769;
+      ok = end >= 128 && fseek(f, end, SEEK_SET) == 0 && fgetc(f) == 12;
+   }
+   /* The pixel data, up to the palette, must hold every line of every
+    * plane: a byte of two set top bits starts a run of its low six bits'
+    * count, any other byte is one pixel. */
+   need = (long long)line * planes * height;
+   ok = ok && fseek(f, 128, SEEK_SET) == 0;
+   for (at = 128; ok && got < need && at < end; at++) {
+      if ((c = fgetc(f)) == EOF)
+         break;
+      if ((c & 0xC0) != 0xC0)
+         got++;
+      else if (++at < end && fgetc(f) != EOF)
+         got += c & 0x3F;
+   }
+   ok = ok && got >= need;
    fclose(f);
    return ok;
 }

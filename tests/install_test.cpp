@@ -1,27 +1,22 @@
 // What a user installs: the installed launcher run from anywhere, the
 // packages, and the headless run's pictures.
-#include "kit.hpp"
-#include "model.hpp"
-
-#include <gtest/gtest.h>
+#include "expect.hpp"
+#include "image.hpp"
 
 #include <filesystem>
-#include <fstream>
-#include <png.h>
 
 using namespace kit;
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::map<std::string, std::string> plain_env = {{"PATH", "/usr/bin:/bin"},
-                                                      {"HOME", "/nonexistent"}};
+const Env plain_env = {{"PATH", "/usr/bin:/bin"}, {"HOME", "/nonexistent"}};
 
 std::string must_run(const std::vector<std::string> &argv,
                      const std::string &cwd = "")
 {
    Result r = run(argv, plain_env, cwd, milliseconds(120000));
-   EXPECT_TRUE(r.exited && r.status == 0) << argv[0] << ": " << r.out;
+   EXPECT_TRUE(r.exited && r.status == 0) << argv[0] << ": " << r.describe();
    return r.out;
 }
 
@@ -49,10 +44,8 @@ TEST(Install, LauncherStartsTheInstalledDemoFromAnyDirectory)
       Process p({program, "24"}, world.env(prefix / "bin:" + tools.path()),
                 cwd.path());
       XClient x(world.x.display());
-      ASSERT_TRUE(wait_stable(x)) << "the installed demo showed nothing";
-      Result r = quit_with_key(p, x);
-      EXPECT_EQ(r.status, 0);
-      EXPECT_EQ(r.out, "");
+      expect_screen_at(x, {330, 250}, demo_frame(24, {330, 250}));
+      expect_quits_cleanly(p, x);
    }
 }
 
@@ -83,38 +76,6 @@ TEST(Install, PackagesHoldTheProgramsWithTheirPictures)
       EXPECT_NE(listing.find(file), std::string::npos) << file << " missing";
 }
 
-// Width, height and number of frames of a PNG file (1 unless animated).
-struct PngInfo {
-   unsigned w = 0, h = 0, frames = 0;
-};
-
-PngInfo png_info(const std::string &path)
-{
-   std::ifstream f(path, std::ios::binary);
-   std::vector<unsigned char> b((std::istreambuf_iterator<char>(f)), {});
-   auto be32 = [&](std::size_t at) {
-      return unsigned(b[at]) << 24 | unsigned(b[at + 1]) << 16 |
-             unsigned(b[at + 2]) << 8 | b[at + 3];
-   };
-   PngInfo info;
-   const unsigned char sig[] = {137, 80, 78, 71, 13, 10, 26, 10};
-   if (b.size() < 33 || !std::equal(sig, sig + 8, b.begin()))
-      return info;
-   info.frames = 1;
-   for (std::size_t at = 8; at + 8 <= b.size();) {
-      unsigned len = be32(at);
-      std::string type(b.begin() + at + 4, b.begin() + at + 8);
-      if (type == "IHDR") {
-         info.w = be32(at + 8);
-         info.h = be32(at + 12);
-      }
-      if (type == "acTL")
-         info.frames = be32(at + 8);
-      at += 12 + len;
-   }
-   return info;
-}
-
 TEST(Install, HeadlessRunSavesAScreenshotAndAnAnimationOfTheSprite)
 {
    TempDir out;
@@ -128,24 +89,9 @@ TEST(Install, HeadlessRunSavesAScreenshotAndAnAnimationOfTheSprite)
    EXPECT_GT(anim.frames, 10u);
 
    // The screenshot is the demo with the pointer where the run left it.
-   png_image img{};
-   img.version = PNG_IMAGE_VERSION;
-   ASSERT_TRUE(
-       png_image_begin_read_from_file(&img, (out / "screenshot.png").c_str()));
-   img.format = PNG_FORMAT_RGB;
    Frame shot;
-   shot.w = img.width;
-   shot.h = img.height;
-   shot.rgb = pictures::Image(shot.w, shot.h);
-   ASSERT_TRUE(
-       png_image_finish_read(&img, nullptr, shot.rgb.px.data(), 0, nullptr));
-   const auto scene = pictures::make_scene(320, 200);
-   const auto mask = model::as_loaded_grey(pictures::make_mask(320, 200));
-   EXPECT_EQ(
-       model::compare(model::frame(model::backdrop(32, scene),
-                                   model::sprite(32, scene, mask), 390, 250),
-                      shot),
-       "");
+   shot.rgb = read_png(out / "screenshot.png");
+   EXPECT_TRUE(no_mismatch(model::compare(demo_frame(32, {390, 250}), shot)));
 }
 
 } // namespace

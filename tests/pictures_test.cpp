@@ -1,8 +1,6 @@
 // Where the pictures are looked for, and what a user sees when one cannot
 // be read.
-#include "kit.hpp"
-
-#include <gtest/gtest.h>
+#include "expect.hpp"
 
 #include <filesystem>
 #include <sys/stat.h>
@@ -17,31 +15,25 @@ class PictureLookup : public ::testing::TestWithParam<std::string> {
    World world;
 
    void expect_message(const std::vector<std::string> &argv,
-                       const std::string &message,
-                       const std::map<std::string, std::string> &env,
+                       const std::string &message, const Env &env,
                        const std::string &cwd = "")
    {
-      Result r = run(argv, env, cwd, milliseconds(10000));
-      EXPECT_TRUE(r.exited) << "did not end by itself";
-      EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.out, message);
+      expect_failure(run(argv, env, cwd, milliseconds(10000)), message);
    }
 
-   void expect_demo_runs(const std::vector<std::string> &argv,
-                         const std::map<std::string, std::string> &env,
+   // Runs the demo from `cwd` and expects the shipped pictures' frame.
+   void expect_demo_runs(const std::vector<std::string> &argv, const Env &env,
                          const std::string &cwd = "")
    {
       Process p(argv, env, cwd);
       XClient x(world.x.display());
-      EXPECT_TRUE(wait_stable(x)) << "no steady picture on the screen";
-      Result r = quit_with_key(p, x);
-      EXPECT_EQ(r.status, 0);
-      EXPECT_EQ(r.out, "");
+      expect_screen_at(x, {300, 220}, demo_frame(16, {300, 220}));
+      expect_quits_cleanly(p, x);
    }
 };
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, PictureLookup,
-                         ::testing::ValuesIn(programs()));
+                         ::testing::ValuesIn(programs()), ParamName());
 
 TEST_P(PictureLookup, StartedByPathFindsPicturesBesideIt)
 {

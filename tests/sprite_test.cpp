@@ -1,12 +1,9 @@
 // The translucent sprite as the user sees it, at every depth: screenshots
 // of the real programs compared pixel for pixel with what the pictures and
 // the library's blending rules say the screen must show.
-#include "kit.hpp"
-#include "model.hpp"
+#include "expect.hpp"
 
-#include <gtest/gtest.h>
-
-#include <tuple>
+#include <algorithm>
 
 using namespace kit;
 using pictures::Image;
@@ -25,20 +22,6 @@ Image gradient(int w, int h)
                          static_cast<std::uint8_t>(64 + (y * 191) / h),
                          static_cast<std::uint8_t>(255 - ((x + y) * 7) % 128)};
    return img;
-}
-
-Image solid(int w, int h, Rgb c)
-{
-   return Image(w, h, c);
-}
-
-// The shipped pictures' frame with the pointer at (x, y).
-model::Screen demo_frame(int depth, int x, int y)
-{
-   Image scene = pictures::make_scene(320, 200);
-   Image mask = model::as_loaded_grey(pictures::make_mask(320, 200));
-   return model::frame(model::backdrop(depth, scene),
-                       model::sprite(depth, scene, mask), x, y);
 }
 
 class Sprite : public ::testing::TestWithParam<std::tuple<std::string, int>> {
@@ -62,20 +45,11 @@ class Sprite : public ::testing::TestWithParam<std::tuple<std::string, int>> {
       app.put("mysha.pcx", mask_file);
       Process p({app.exe(), std::to_string(depth)}, world.env());
       XClient x(world.x.display());
-      ASSERT_TRUE(wait_stable(x)) << "no steady picture on the screen";
-
       const model::Screen backdrop = model::backdrop(depth, picture);
       const model::Sprite sprite = model::sprite(depth, picture, loaded_mask);
-      for (Point at : places) {
-         point_at(x, at.x, at.y);
-         EXPECT_EQ(
-             model::wait_for(x, model::frame(backdrop, sprite, at.x, at.y)), "")
-             << "pointer at (" << at.x << ", " << at.y << ")";
-      }
-      Result r = quit_with_key(p, x);
-      EXPECT_TRUE(r.exited);
-      EXPECT_EQ(r.status, 0);
-      EXPECT_EQ(r.out, "");
+      for (Point at : places)
+         expect_screen_at(x, at, model::frame(backdrop, sprite, at.x, at.y));
+      expect_quits_cleanly(p, x);
    }
 
    void expect_frames(const Image &picture, const Image &mask,
@@ -86,42 +60,42 @@ class Sprite : public ::testing::TestWithParam<std::tuple<std::string, int>> {
    }
 };
 
-std::string name(const ::testing::TestParamInfo<Sprite::ParamType> &info)
-{
-   return std::get<0>(info.param) + "_" +
-          std::to_string(std::get<1>(info.param)) + "bpp";
-}
-
 INSTANTIATE_TEST_SUITE_P(AllDepths, Sprite,
                          ::testing::Combine(::testing::ValuesIn(programs()),
                                             ::testing::Values(15, 16, 24, 32)),
-                         name);
+                         ParamName());
 
 TEST_P(Sprite, DemoPicturesFollowThePointerAndLeaveNoTrace)
 {
    // The shipped pictures: an 8-bit grey mask over a true-colour scene. The
    // second place covers the caption, the third must show it restored.
-   Image scene = pictures::make_scene(320, 200);
-   Image mask = pictures::make_mask(320, 200);
-   expect_frames(scene, pictures::encode_pcx_rgb(scene),
-                 model::as_loaded_grey(mask), pictures::encode_pcx_grey(mask),
+   const Image &scene = demo_scene();
+   const Image mask = pictures::make_mask(320, 200);
+   expect_frames(scene, pictures::encode_pcx_rgb(scene), demo_mask_as_loaded(),
+                 pictures::encode_pcx_grey(mask),
                  {{320, 240}, {100, 60}, {500, 400}, {320, 240}});
 }
 
 TEST_P(Sprite, AlphaFollowsBrightnessAtTellingValues)
 {
-   // Stripes of mask levels around the formula's edges: alpha 0, 0, 0, 1,
-   // 0, 64, 127 and 254.
-   const Rgb levels[] = {{0, 0, 0},     {85, 85, 85},   {86, 85, 85},
-                         {86, 86, 86},  {255, 0, 0},    {128, 128, 128},
-                         {255, 255, 0}, {255, 255, 255}};
-   const int expected_alpha[] = {0, 0, 0, 1, 0, 64, 127, 254};
+   // Rows of {mask level, alpha}: the formula's edges. Each level is a
+   // stripe of the mask, and the frame shows all of them.
+   const struct {
+      Rgb level;
+      int alpha;
+   } rows[] = {
+       {{0, 0, 0}, 0},       {{85, 85, 85}, 0},      {{86, 85, 85}, 0},
+       {{86, 86, 86}, 1},    {{255, 0, 0}, 0},       {{128, 128, 128}, 64},
+       {{255, 255, 0}, 127}, {{255, 255, 255}, 254},
+   };
    Image mask(160, 100);
    for (int y = 0; y < mask.h; y++)
       for (int x = 0; x < mask.w; x++)
-         mask.at(x, y) = levels[x / 20];
-   for (int i = 0; i < 8; i++)
-      ASSERT_EQ(model::mask_alpha(levels[i]), expected_alpha[i]);
+         mask.at(x, y) = rows[x / 20].level;
+   for (const auto &row : rows)
+      EXPECT_EQ(model::mask_alpha(row.level), row.alpha)
+          << "level " << int(row.level.r) << ", " << int(row.level.g) << ", "
+          << int(row.level.b);
    expect_frames(gradient(160, 100), mask, {{320, 240}});
 }
 
@@ -129,8 +103,8 @@ TEST_P(Sprite, TransparentAreasNeverChangeTheBackdrop)
 {
    // A mask with one opaque square in the middle of black: outside it the
    // screen must be the plain backdrop, compared exactly.
-   Image picture = gradient(200, 120);
-   Image mask = solid(200, 120, {0, 0, 0});
+   const Image picture = gradient(200, 120);
+   Image mask(200, 120);
    for (int y = 40; y < 80; y++)
       for (int x = 80; x < 120; x++)
          mask.at(x, y) = {255, 255, 255};
@@ -139,29 +113,28 @@ TEST_P(Sprite, TransparentAreasNeverChangeTheBackdrop)
    app.put("mysha.pcx", pictures::encode_pcx_rgb(mask));
    Process p({app.exe(), std::to_string(depth)}, world.env());
    XClient x(world.x.display());
-   ASSERT_TRUE(wait_stable(x));
-   point_at(x, 300, 200);
-   model::Screen want = model::backdrop(depth, picture);
+   // The model's own frame: only the square [280, 320) x [180, 220) may
+   // differ from the backdrop.
+   const model::Screen back = model::backdrop(depth, picture);
+   model::Screen want = back;
    const model::Screen lit =
-       model::frame(want, model::sprite(depth, picture, mask), 300, 200);
-   ASSERT_EQ(model::wait_for(x, lit), "");
-   // Only the square [280, 320) x [180, 220) may differ from the backdrop.
-   Frame shot = x.grab();
+       model::frame(back, model::sprite(depth, picture, mask), 300, 200);
    for (int y = 180; y < 220; y++)
       for (int xx = 280; xx < 320; xx++)
-         want.at(xx, y) = lit.px[static_cast<std::size_t>(y) * 640 + xx];
-   EXPECT_EQ(model::compare(want, shot), "");
-   EXPECT_EQ(quit_with_key(p, x).status, 0);
+         want.at(xx, y) = lit.at(xx, y);
+   EXPECT_FALSE(compare(want.rgb(), lit.rgb()));
+   expect_screen_at(x, {300, 200}, want);
+   expect_quits_cleanly(p, x);
 }
 
 TEST_P(Sprite, MaskSmallerOrLargerThanTheSprite)
 {
-   Image picture = gradient(120, 80);
+   const Image picture = gradient(120, 80);
    // Smaller: the part of the sprite outside the mask gets alpha 254.
-   expect_frames(picture, solid(60, 40, {0, 0, 0}), {{320, 240}});
+   expect_frames(picture, Image(60, 40), {{320, 240}});
    // Larger: only its top-left 120 x 80 counts; the rest is bright and
    // would show if it were used.
-   Image large = solid(300, 200, {255, 255, 255});
+   Image large(300, 200, {255, 255, 255});
    for (int y = 0; y < 80; y++)
       for (int x = 0; x < 120; x++)
          large.at(x, y) =
@@ -174,36 +147,26 @@ TEST_P(Sprite, OddSizedSpriteIsCentredAndClippedAtTheEdges)
    // 101 x 61: the top-left corner lands at the pointer minus (50, 30). At
    // the corners only 51 x 31 of it is on the screen. The 101 x 61 picture
    // is also stretched up to fill the screen.
-   Image picture = gradient(101, 61);
-   Image mask = solid(101, 61, {255, 255, 255});
+   const Image picture = gradient(101, 61);
+   const Image mask(101, 61, {255, 255, 255});
    expect_frames(picture, mask, {{200, 150}, {0, 0}, {639, 479}, {200, 150}});
 
    // The lit area at (200, 150) is exactly [150, 251) x [120, 181).
    const model::Screen back = model::backdrop(depth, picture);
-   const model::Screen lit =
-       model::frame(back, model::sprite(depth, picture, mask), 200, 150);
-   int left = 640, right = -1, top = 480, bottom = -1;
-   for (int y = 0; y < 480; y++)
-      for (int x = 0; x < 640; x++)
-         if (lit.px[static_cast<std::size_t>(y) * 640 + x] !=
-             back.px[static_cast<std::size_t>(y) * 640 + x]) {
-            left = std::min(left, x);
-            right = std::max(right, x);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
-         }
-   EXPECT_EQ(left, 150);
-   EXPECT_EQ(right, 250);
-   EXPECT_EQ(top, 120);
-   EXPECT_EQ(bottom, 180);
+   const Mismatch lit = compare(
+       back.rgb(),
+       model::frame(back, model::sprite(depth, picture, mask), 200, 150).rgb());
+   EXPECT_EQ(lit.left, 150);
+   EXPECT_EQ(lit.right, 250);
+   EXPECT_EQ(lit.top, 120);
+   EXPECT_EQ(lit.bottom, 180);
 }
 
 TEST_P(Sprite, SpriteLargerThanTheScreenIsClipped)
 {
    // 800 x 600 at the centre: it overhangs every edge; the picture is also
    // stretched down to fill the screen.
-   Image picture = gradient(800, 600);
-   expect_frames(picture, solid(800, 600, {200, 200, 200}),
+   expect_frames(gradient(800, 600), Image(800, 600, {200, 200, 200}),
                  {{320, 240}, {10, 470}});
 }
 
@@ -212,51 +175,47 @@ TEST_P(Sprite, StillPointerShowsTheSameFrameOverAndOver)
    AppDir app(program);
    Process p({app.exe(), std::to_string(depth)}, world.env());
    XClient x(world.x.display());
-   ASSERT_TRUE(wait_stable(x));
-   point_at(x, 250, 200);
-   ASSERT_EQ(model::wait_for(x, demo_frame(depth, 250, 200)), "");
+   expect_screen_at(x, {250, 200}, demo_frame(depth, {250, 200}));
    // Many frames are drawn meanwhile; none may add to the one before.
    const Frame first = x.grab();
-   auto until = Clock::now() + milliseconds(500);
    int grabs = 0;
-   while (Clock::now() < until) {
-      ASSERT_EQ(first_difference(first.rgb, x.grab().rgb), "")
-          << "after " << grabs << " grabs";
+   poll_until(after(milliseconds(500)), [&] {
+      const Frame now = x.grab();
       grabs++;
-   }
-   EXPECT_EQ(quit_with_key(p, x).status, 0);
+      EXPECT_TRUE(no_mismatch(compare(first.rgb, now.rgb)))
+          << "after " << grabs << " grabs";
+      return now != first;
+   });
+   expect_quits_cleanly(p, x);
 }
 
-class BothPrograms : public ::testing::TestWithParam<int> {};
+// The optimised and the unoptimised program, one after the other on one
+// server, show the same pixels.
+class ProgramsAgree : public ::testing::TestWithParam<int> {};
 
-INSTANTIATE_TEST_SUITE_P(AllDepths, BothPrograms,
-                         ::testing::Values(15, 16, 24, 32),
-                         [](const auto &info) {
-                            return std::to_string(info.param) + "bpp";
-                         });
+INSTANTIATE_TEST_SUITE_P(AllDepths, ProgramsAgree,
+                         ::testing::Values(15, 16, 24, 32), ParamName());
 
-TEST_P(BothPrograms, ShowIdenticalPixels)
+TEST_P(ProgramsAgree, ShowIdenticalPixels)
 {
    World world;
    std::vector<Frame> shots;
    for (const std::string &program : programs()) {
+      SCOPED_TRACE(program);
       AppDir app(program);
       Process p({app.exe(), std::to_string(GetParam())}, world.env());
       XClient x(world.x.display());
-      ASSERT_TRUE(wait_stable(x)) << program;
-      point_at(x, 280, 230);
-      ASSERT_EQ(model::wait_for(x, demo_frame(GetParam(), 280, 230)), "")
-          << program;
+      expect_screen_at(x, {280, 230}, demo_frame(GetParam(), {280, 230}));
       shots.push_back(x.grab());
-      EXPECT_EQ(quit_with_key(p, x).status, 0);
+      expect_quits_cleanly(p, x);
    }
-   EXPECT_EQ(first_difference(shots[0].rgb, shots[1].rgb), "");
+   EXPECT_TRUE(no_mismatch(compare(shots[0].rgb, shots[1].rgb)));
 }
 
 class Quitting : public ::testing::TestWithParam<std::string> {};
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, Quitting,
-                         ::testing::ValuesIn(programs()));
+                         ::testing::ValuesIn(programs()), ParamName());
 
 TEST_P(Quitting, AnyKeyEndsTheRunWithStatusZero)
 {
@@ -266,13 +225,12 @@ TEST_P(Quitting, AnyKeyEndsTheRunWithStatusZero)
       SCOPED_TRACE(key);
       Process p({app.exe()}, world.env());
       XClient x(world.x.display());
-      ASSERT_TRUE(wait_stable(x));
+      // The demo is drawing frames: then one key is enough.
+      expect_screen_at(x, {320, 240}, demo_frame(16, {320, 240}));
       x.tap_key(key);
       auto r = p.wait(milliseconds(5000));
       ASSERT_TRUE(r) << "still running after the key";
-      EXPECT_TRUE(r->exited);
-      EXPECT_EQ(r->status, 0);
-      EXPECT_EQ(r->out, "");
+      expect_clean_exit(*r);
    }
 }
 

@@ -1,8 +1,7 @@
 // Start-up as a user meets it: the colour-depth argument, the choice of
 // graphics mode, and the messages and exit statuses of each failure.
-#include "kit.hpp"
-
-#include <gtest/gtest.h>
+#include "expect.hpp"
+#include "offscreen.hpp"
 
 using namespace kit;
 
@@ -27,89 +26,108 @@ class Startup : public ::testing::TestWithParam<std::string> {
       XClient x(world.x.display());
       auto frame = wait_stable(x);
       ASSERT_TRUE(frame) << "no steady picture on the screen";
-      std::string caption = "640x480, " + std::to_string(depth) + "bpp";
-      pictures::Image want = text_mask(caption);
-      EXPECT_EQ(first_difference(want, caption_pixels(*frame, want.w, want.h)),
-                "")
-          << "caption is not \"" << caption << "\"";
-      Result r = quit_with_key(p, x);
-      EXPECT_TRUE(r.exited);
-      EXPECT_EQ(r.status, 0);
-      EXPECT_EQ(r.out, "");
+      const std::string caption = "640x480, " + std::to_string(depth) + "bpp";
+      const pictures::Image want = text_mask(caption);
+      pictures::Image seen(want.w, want.h);
+      for (int y = 0; y < want.h; y++)
+         for (int x = 0; x < want.w; x++)
+            if (frame->rgb.at(x, y) == pictures::Rgb{255, 255, 255})
+               seen.at(x, y) = {255, 255, 255};
+      EXPECT_TRUE(no_mismatch(compare(want, seen)))
+          << "the caption is not \"" << caption << "\"";
+      expect_quits_cleanly(p, x);
    }
 
    void expect_fails(const std::vector<std::string> &args,
                      const std::string &message)
    {
-      Result r = run(argv(args), world.env());
-      EXPECT_TRUE(r.exited) << "did not exit by itself";
-      EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.out, message);
+      expect_failure(run(argv(args), world.env()), message);
    }
 };
 
-INSTANTIATE_TEST_SUITE_P(BothPrograms, Startup,
-                         ::testing::ValuesIn(programs()));
-
-struct Accepted {
-   std::vector<std::string> args;
-   int depth;
-};
+INSTANTIATE_TEST_SUITE_P(BothPrograms, Startup, ::testing::ValuesIn(programs()),
+                         ParamName());
 
 TEST_P(Startup, AcceptedArgumentsChooseTheirDepth)
 {
-   const Accepted cases[] = {
-       {{"16"}, 16},           {{"-16"}, 16}, {{"/16"}, 16},
-       {{"16bpp"}, 16},        {{"+16"}, 16}, {{"15"}, 15},
-       {{"/24"}, 24},          {{"-32"}, 32}, {{"16", "8"}, 16},
-       {{"32", "x", "y"}, 32},
+   // The text after one leading '-' or '/' is read as atoi reads it:
+   // leading blanks and a sign are taken, the digits in base ten, and
+   // whatever follows them is ignored.
+   const struct {
+      std::vector<std::string> args;
+      int depth;
+   } rows[] = {
+       {{"16"}, 16},      {{"-16"}, 16},          {{"/16"}, 16},
+       {{"16bpp"}, 16},   {{"+16"}, 16},          {{"15"}, 15},
+       {{"/24"}, 24},     {{"-32"}, 32},          {{"016"}, 16},
+       {{" 24"}, 24},     {{"32.9"}, 32},         {{"15e1"}, 15},
+       {{"16", "8"}, 16}, {{"32", "x", "y"}, 32},
    };
-   for (const auto &c : cases) {
-      SCOPED_TRACE("arguments: " + ::testing::PrintToString(c.args));
-      expect_runs_at(c.args, c.depth);
+   for (const auto &row : rows) {
+      SCOPED_TRACE("arguments: " + ::testing::PrintToString(row.args));
+      expect_runs_at(row.args, row.depth);
    }
 }
 
 TEST_P(Startup, RefusedArgumentsQuoteTheShortenedText)
 {
-   const std::pair<std::vector<std::string>, std::string> cases[] = {
-       {{"--16"}, "-16"}, {{"0"}, "0"},     {{"8"}, "8"},       {{"-"}, ""},
-       {{"/"}, ""},       {{"abc"}, "abc"}, {{"8", "16"}, "8"},
+   const struct {
+      std::vector<std::string> args;
+      std::string quoted;
+   } rows[] = {
+       {{"--16"}, "-16"},  {{"0"}, "0"},       {{"8"}, "8"},
+       {{"-"}, ""},        {{"/"}, ""},        {{"abc"}, "abc"},
+       {{"8", "16"}, "8"}, {{"0x20"}, "0x20"}, {{"020"}, "020"},
+       {{"0x10"}, "0x10"},
    };
-   for (const auto &[args, quoted] : cases) {
-      SCOPED_TRACE("arguments: " + ::testing::PrintToString(args));
-      expect_fails(args, "Invalid color depth '" + quoted + "'\n");
+   for (const auto &row : rows) {
+      SCOPED_TRACE("arguments: " + ::testing::PrintToString(row.args));
+      expect_fails(row.args, "Invalid color depth '" + row.quoted + "'\n");
    }
 }
 
 TEST_P(Startup, WithoutArgumentTriesDepthsInPreferenceOrder)
 {
-   // Each line of the library's configuration makes one depth fail.
-   expect_runs_at({}, 16);
-   world.allegrorc("gfx_card_16bpp = DGA2");
-   expect_runs_at({}, 15);
-   world.allegrorc("gfx_card_16bpp = DGA2\ngfx_card_15bpp = DGA2");
-   expect_runs_at({}, 32);
-   world.allegrorc(
-       "gfx_card_16bpp = DGA2\ngfx_card_15bpp = DGA2\ngfx_card_32bpp = DGA2");
-   expect_runs_at({}, 24);
+   // Each row refuses some depths through the library's configuration and
+   // names the depth the program must then get.
+   const struct {
+      std::string refused;
+      int depth;
+   } rows[] = {
+       {"", 16},
+       {"gfx_card_16bpp = DGA2", 15},
+       {"gfx_card_16bpp = DGA2\ngfx_card_15bpp = DGA2", 32},
+       {"gfx_card_16bpp = DGA2\ngfx_card_15bpp = DGA2\ngfx_card_32bpp = DGA2",
+        24},
+       {"gfx_card_15bpp = DGA2\ngfx_card_32bpp = DGA2", 16},
+   };
+   for (const auto &row : rows) {
+      SCOPED_TRACE("refused: " + row.refused);
+      world.allegrorc(row.refused);
+      expect_runs_at({}, row.depth);
+   }
 }
 
-TEST_P(Startup, EveryDepthRefusedReportsTheLastOneTried)
+TEST_P(Startup, RefusedModesReportTheDepthAndTheLibrarysReason)
 {
-   world.allegrorc("gfx_card = DGA2");
-   expect_fails({}, "Error setting 24 bit graphics mode\n"
-                    "DGA extension is not supported\n");
-}
-
-TEST_P(Startup, RefusedRequestedDepthIsNotReplacedByAnother)
-{
-   world.allegrorc("gfx_card_16bpp = DGA2");
-   expect_fails({"16"}, "Error setting 16 bit graphics mode\n"
-                        "DGA extension is not supported\n");
-   world.allegrorc("gfx_card_32bpp = DGA2");
-   expect_fails({"-32"}, "Error setting 32 bit graphics mode\n"
-                         "DGA extension is not supported\n");
+   // Every depth refused: the message names the last one tried. A depth
+   // asked for is the only one tried.
+   const struct {
+      std::string refused;
+      std::vector<std::string> args;
+      int depth;
+   } rows[] = {
+       {"gfx_card = DGA2", {}, 24},
+       {"gfx_card_16bpp = DGA2", {"16"}, 16},
+       {"gfx_card_32bpp = DGA2", {"-32"}, 32},
+   };
+   for (const auto &row : rows) {
+      SCOPED_TRACE("refused: " + row.refused);
+      world.allegrorc(row.refused);
+      expect_fails(row.args, "Error setting " + std::to_string(row.depth) +
+                                 " bit graphics mode\n"
+                                 "DGA extension is not supported\n");
+   }
 }
 
 TEST_P(Startup, NoDisplayEndsSilentlyWithStatusOne)
@@ -117,12 +135,8 @@ TEST_P(Startup, NoDisplayEndsSilentlyWithStatusOne)
    auto env = world.env();
    env.erase("DISPLAY");
    for (const std::vector<std::string> &args :
-        {std::vector<std::string>{}, {"16"}, {"8"}}) {
-      Result r = run(argv(args), env);
-      EXPECT_TRUE(r.exited);
-      EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.out, "");
-   }
+        {std::vector<std::string>{}, {"16"}, {"8"}})
+      expect_failure(run(argv(args), env), "");
 }
 
 } // namespace

@@ -5,13 +5,14 @@
 #include <cstdio>
 
 namespace pictures {
-namespace {
 
-void put16(std::vector<std::uint8_t> &out, std::size_t at, unsigned v)
+void put16(std::vector<std::uint8_t> &bytes, std::size_t at, unsigned v)
 {
-   out[at] = v & 0xFF;
-   out[at + 1] = (v >> 8) & 0xFF;
+   bytes[at] = v & 0xFF;
+   bytes[at + 1] = (v >> 8) & 0xFF;
 }
+
+namespace {
 
 std::vector<std::uint8_t> header(int w, int h, int planes, int bytes_per_line)
 {
@@ -47,21 +48,21 @@ void encode_line(std::vector<std::uint8_t> &out,
    }
 }
 
-int even(int n)
+int line_length(int width, int bytes_per_line)
 {
-   return n + (n & 1);
+   return bytes_per_line > 0 ? bytes_per_line : width + (width & 1);
 }
 
 } // namespace
 
-std::vector<std::uint8_t> encode_pcx_rgb(const Image &img)
+std::vector<std::uint8_t> encode_pcx_rgb(const Image &img, int bytes_per_line)
 {
-   const int bpl = even(img.w);
+   const int bpl = line_length(img.w, bytes_per_line);
    std::vector<std::uint8_t> out = header(img.w, img.h, 3, bpl);
    std::vector<std::uint8_t> line(bpl, 0);
    for (int y = 0; y < img.h; y++) {
       for (int plane = 0; plane < 3; plane++) {
-         for (int x = 0; x < img.w; x++) {
+         for (int x = 0; x < img.w && x < bpl; x++) {
             const Rgb &p = img.at(x, y);
             line[x] = plane == 0 ? p.r : plane == 1 ? p.g : p.b;
          }
@@ -71,13 +72,13 @@ std::vector<std::uint8_t> encode_pcx_rgb(const Image &img)
    return out;
 }
 
-std::vector<std::uint8_t> encode_pcx_grey(const Image &img)
+std::vector<std::uint8_t> encode_pcx_grey(const Image &img, int bytes_per_line)
 {
-   const int bpl = even(img.w);
+   const int bpl = line_length(img.w, bytes_per_line);
    std::vector<std::uint8_t> out = header(img.w, img.h, 1, bpl);
    std::vector<std::uint8_t> line(bpl, 0);
    for (int y = 0; y < img.h; y++) {
-      for (int x = 0; x < img.w; x++) {
+      for (int x = 0; x < img.w && x < bpl; x++) {
          const Rgb &p = img.at(x, y);
          line[x] = (p.r * 77 + p.g * 151 + p.b * 28 + 128) >> 8;
       }

@@ -37,8 +37,15 @@ struct Image {
 
 // PCX bytes, version 5, run-length encoded, 8 bits per pixel. True colour
 // pictures use three planes; grey pictures one plane with a grey palette.
-std::vector<std::uint8_t> encode_pcx_rgb(const Image &img);
-std::vector<std::uint8_t> encode_pcx_grey(const Image &img);
+// Each line of each plane is padded to `bytes_per_line`, by default the
+// width rounded up to an even number as the format asks.
+std::vector<std::uint8_t> encode_pcx_rgb(const Image &img,
+                                         int bytes_per_line = 0);
+std::vector<std::uint8_t> encode_pcx_grey(const Image &img,
+                                          int bytes_per_line = 0);
+
+// Sets the little-endian 16-bit field at `at`, as PCX headers hold them.
+void put16(std::vector<std::uint8_t> &bytes, std::size_t at, unsigned v);
 
 // Writes bytes to a file; false on any error.
 bool write_file(const std::string &path, const std::vector<std::uint8_t> &b);

@@ -5,7 +5,8 @@
 // Usage: showcase OUTDIR [DEPTH]   (default depth 32)
 // Writes OUTDIR/screenshot.png and OUTDIR/animation.png (animated PNG).
 
-#include "kit.hpp"
+#include "demo.hpp"
+#include "image.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -26,30 +27,29 @@ int main(int argc, char *argv[])
       kit::AppDir app("veilsprite");
       kit::Process demo({app.exe(), depth}, world.env());
       kit::XClient x(world.x.display());
-      if (!kit::wait_stable(x)) {
-         std::fprintf(stderr, "showcase: the program showed nothing\n");
-         return 1;
-      }
-      // One lap of a figure of eight around the middle, then a rest where
-      // the screenshot is taken.
+      // One lap of a figure of eight around the middle, each place shown
+      // once the screen has it, then a rest where the screenshot is taken.
       std::vector<pictures::Image> frames;
       const int steps = 40;
       for (int i = 0; i <= steps; i++) {
-         double t = 2 * 3.14159265358979 * i / steps;
-         kit::point_at(x, 320 + static_cast<int>(190 * std::sin(t)),
-                       240 + static_cast<int>(110 * std::sin(2 * t)));
-         if (auto f = kit::wait_stable(x, kit::milliseconds(3000)))
-            frames.push_back(f->rgb);
+         const double t = 2 * 3.14159265358979 * i / steps;
+         const kit::Point at = {320 + static_cast<int>(190 * std::sin(t)),
+                                240 + static_cast<int>(110 * std::sin(2 * t))};
+         if (kit::show_at(x, at, kit::demo_frame(std::atoi(depth.c_str()), at)))
+            throw std::runtime_error("the screen did not show the sprite at (" +
+                                     std::to_string(at.x) + ", " +
+                                     std::to_string(at.y) + ")");
+         frames.push_back(x.grab().rgb);
       }
-      kit::point_at(x, 390, 250);
-      auto still = kit::wait_stable(x);
-      kit::Result r = kit::quit_with_key(demo, x);
-      if (!still || frames.empty() || !r.exited || r.status != 0) {
-         std::fprintf(stderr, "showcase: the run did not go as planned%s%s\n",
-                      r.out.empty() ? "" : ": ", r.out.c_str());
-         return 1;
-      }
-      kit::write_png(out + "/screenshot.png", still->rgb);
+      const kit::Point rest = {390, 250};
+      if (kit::show_at(x, rest,
+                       kit::demo_frame(std::atoi(depth.c_str()), rest)))
+         throw std::runtime_error("the screen did not show the resting sprite");
+      const pictures::Image still = x.grab().rgb;
+      const kit::Result r = kit::quit_with_key(demo, x);
+      if (!kit::clean_exit_problem(r).empty())
+         throw std::runtime_error(kit::clean_exit_problem(r));
+      kit::write_png(out + "/screenshot.png", still);
       kit::write_apng(out + "/animation.png", frames, 80);
       std::printf("Wrote %s/screenshot.png and %s/animation.png "
                   "(%zu frames)\n",

@@ -1,15 +1,13 @@
-// Fuzz target for the picture path: the program's header check, then the
-// library's loader and the pixel work the program does with a picture, on
-// memory bitmaps (no display needed). Built for libFuzzer by tools/fuzz,
-// and as pcx_replay, which runs saved inputs once each (under valgrind in
-// the tests).
+// Fuzz target for the picture path: the program's own header check, then
+// the library's loader and the program's picture work (the sprite's alpha
+// pass, the tint, the stretch) on memory bitmaps, with no display. Built
+// for libFuzzer by tools/fuzz, and as pcx_replay, which runs saved inputs
+// once each (under valgrind in the tests).
+#include "header_check.hpp"
+#include "offscreen.hpp"
 
-// The program's own source, so that its header check is the one fuzzed.
-#define main veilsprite_main
-#include "../../src/veilsprite.cpp"
-#undef main
+#include <allegro.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -18,41 +16,31 @@
 
 namespace {
 
-// Loads the picture at both kinds of depth the program uses and puts it
-// through a sprite copy, a brightness read, the tint and the stretch.
-void exercise(const char *path)
+// Loads the picture at both kinds of depth the program uses, makes a sprite
+// of it with itself as the mask, then tints and stretches it.
+void exercise(const std::string &path)
 {
-   static const bool ready = install_allegro(SYSTEM_NONE, &errno, atexit) == 0;
-   if (!ready || !pcx_is_loadable(path))
+   kit::start_offscreen();
+   if (!kit::pcx_is_loadable(path))
       return;
    for (int depth : {16, 32}) {
       set_color_depth(depth);
-      BITMAP *picture = load_bitmap(path, NULL);
+      BITMAP *picture = load_bitmap(path.c_str(), NULL);
       if (!picture)
          continue;
       set_color_depth(32);
-      BITMAP *copy = create_bitmap(picture->w, picture->h);
-      blit(picture, copy, 0, 0, 0, 0, picture->w, picture->h);
-      long bright = 0;
-      for (int y = 0; y < copy->h; y++)
-         for (int x = 0; x < copy->w; x++) {
-            int c = getpixel(copy, x, y);
-            bright += getr(c) + getg(c) + getb(c);
-         }
-      // Branching on the sum makes an uninitialised pixel visible.
-      if (bright < 0)
-         abort();
-      set_color_depth(depth);
-      drawing_mode(DRAW_MODE_TRANS, NULL, 0, 0);
-      set_multiply_blender(0, 0, 0, 255);
-      rectfill(picture, 0, 0, picture->w - 1, picture->h - 1,
-               makecol(32, 16, 128));
-      solid_mode();
-      BITMAP *screenful = create_bitmap(640, 480);
+      BITMAP *mask = load_bitmap(path.c_str(), NULL);
+      if (mask) {
+         // The alpha pass branches on every mask pixel, which makes an
+         // uninitialised one visible to valgrind.
+         destroy_bitmap(kit::sprite_with_alpha(picture, mask));
+         destroy_bitmap(mask);
+      }
+      kit::tint(picture);
+      BITMAP *screenful = create_bitmap_ex(depth, 640, 480);
       stretch_blit(picture, screenful, 0, 0, picture->w, picture->h, 0, 0, 640,
                    480);
       destroy_bitmap(screenful);
-      destroy_bitmap(copy);
       destroy_bitmap(picture);
    }
 }
@@ -74,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
       return 0;
    fwrite(data, 1, size, f);
    fclose(f);
-   exercise(path.c_str());
+   exercise(path);
    return 0;
 }
 

@@ -1,24 +1,31 @@
-// What the screen should show, worked out from the pictures and the
-// library's blending rules: pixels packed as the X11 driver packs them (red
+// The independent reference: what the screen must show, worked out from the
+// pictures and the library's rules for packing, tinting, stretching and
+// blending. Pixels are packed as the library's X11 driver packs them (red
 // in the high bits, blue in the low ones) at 15, 16, 24 or 32 bits.
 #pragma once
 
+#include "image.hpp"
 #include "pictures.hpp"
 
-#include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+namespace kit {
+struct Frame;
+}
 
 namespace model {
 
+using pictures::Image;
 using pictures::Rgb;
 
 // makecol at a depth: each channel keeps its top 5, 6 or 8 bits.
 std::uint32_t pack(int depth, Rgb c);
-// getr/getg/getb at a depth: narrow channels widened by repeating their bits.
+// getr/getg/getb at a depth: a 5- or 6-bit channel is widened by repeating
+// its top bits below it (widen_repeat).
 Rgb unpack(int depth, std::uint32_t p);
-// A channel as the depth stores it (5, 6 or 8 bits), for comparing screens.
-Rgb narrow(int depth, Rgb c);
+std::uint8_t widen_repeat(unsigned v, int bits);
 
 // The multiply blender at full strength: channel by channel c * tint / 256.
 std::uint32_t multiply(int depth, std::uint32_t picture, Rgb tint);
@@ -32,11 +39,7 @@ std::uint32_t alpha_over(int depth, std::uint32_t sprite, std::uint32_t dst);
 // The alpha a mask pixel gives: half its brightness sum, less 128, at least 0.
 int mask_alpha(Rgb mask_pixel);
 
-} // namespace model
-
-namespace model {
-
-// A picture as the library holds it after loading it at a depth.
+// A picture as the library holds it at a depth.
 struct Screen {
    int depth = 32;
    int w = 640, h = 480;
@@ -45,16 +48,20 @@ struct Screen {
    {
       return px[static_cast<std::size_t>(y) * w + x];
    }
-   // The screen as 8-bit channels, as X shows it.
-   pictures::Image rgb() const;
+   std::uint32_t at(int x, int y) const
+   {
+      return px[static_cast<std::size_t>(y) * w + x];
+   }
+   // As 8-bit channels, as X shows it.
+   Image rgb() const;
 };
 
 // A one-plane grey PCX picture after loading: its palette keeps six bits.
-pictures::Image as_loaded_grey(const pictures::Image &grey);
+Image as_loaded_grey(const Image &grey);
 
 // The backdrop: the picture at the screen's depth, multiplied by the tint,
 // stretched over the screen, with the white caption at the top-left.
-Screen backdrop(int depth, const pictures::Image &picture);
+Screen backdrop(int depth, const Image &picture);
 
 // The 32-bit sprite: the picture's colours after a round trip through the
 // screen's depth, with alpha from the mask (254 where the mask has no pixel).
@@ -62,28 +69,14 @@ struct Sprite {
    int w, h;
    std::vector<std::uint32_t> px;
 };
-Sprite sprite(int depth, const pictures::Image &picture,
-              const pictures::Image &mask);
+Sprite sprite(int depth, const Image &picture, const Image &mask);
 
 // One frame: the sprite centred on the pointer, drawn 112 times.
 Screen frame(const Screen &backdrop, const Sprite &sprite, int pointer_x,
              int pointer_y);
 
-} // namespace model
-
-namespace kit {
-class XClient;
-struct Frame;
-} // namespace kit
-
-namespace model {
-
-// "" when the screenshot shows exactly this screen (at the screen depth's
-// own channel widths), else where they first differ.
-std::string compare(const Screen &want, const kit::Frame &got);
-// Waits for the screen to show `want`; "" or the last grab's difference.
-std::string
-wait_for(kit::XClient &x, const Screen &want,
-         std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
+// Where a screenshot differs from the screen, each seen at the precision of
+// the screen's depth (5, 6 or 8 bits a channel).
+kit::Mismatch compare(const Screen &want, const kit::Frame &got);
 
 } // namespace model

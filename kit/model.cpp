@@ -1,5 +1,8 @@
 #include "model.hpp"
 
+#include "offscreen.hpp"
+#include "xclient.hpp"
+
 namespace model {
 namespace {
 
@@ -19,12 +22,13 @@ Format format(int depth)
    }
 }
 
-unsigned widen(unsigned v, int bits)
-{
-   return bits == 8 ? v : (v << (8 - bits)) | (v >> (2 * bits - 8));
-}
-
 } // namespace
+
+std::uint8_t widen_repeat(unsigned v, int bits)
+{
+   return static_cast<std::uint8_t>(
+       bits == 8 ? v : (v << (8 - bits)) | (v >> (2 * bits - 8)));
+}
 
 std::uint32_t pack(int depth, Rgb c)
 {
@@ -38,19 +42,10 @@ Rgb unpack(int depth, std::uint32_t p)
 {
    Format f = format(depth);
    auto field = [&](int shift, int bits) {
-      return static_cast<std::uint8_t>(
-          widen((p >> shift) & ((1u << bits) - 1), bits));
+      return widen_repeat((p >> shift) & ((1u << bits) - 1), bits);
    };
    return {field(f.rshift, f.rbits), field(f.gshift, f.gbits),
            field(0, f.bbits)};
-}
-
-Rgb narrow(int depth, Rgb c)
-{
-   Format f = format(depth);
-   return {static_cast<std::uint8_t>(c.r >> (8 - f.rbits)),
-           static_cast<std::uint8_t>(c.g >> (8 - f.gbits)),
-           static_cast<std::uint8_t>(c.b >> (8 - f.bbits))};
 }
 
 std::uint32_t multiply(int depth, std::uint32_t picture, Rgb tint)
@@ -91,25 +86,17 @@ int mask_alpha(Rgb m)
    return half < 128 ? 0 : half - 128;
 }
 
-} // namespace model
-
-#include "kit.hpp"
-
-#include <thread>
-
-namespace model {
-
-pictures::Image Screen::rgb() const
+Image Screen::rgb() const
 {
-   pictures::Image img(w, h);
+   Image img(w, h);
    for (std::size_t i = 0; i < px.size(); i++)
       img.px[i] = unpack(depth, px[i]);
    return img;
 }
 
-pictures::Image as_loaded_grey(const pictures::Image &grey)
+Image as_loaded_grey(const Image &grey)
 {
-   pictures::Image img = grey;
+   Image img = grey;
    for (Rgb &p : img.px) {
       unsigned six = p.r >> 2;
       auto v = static_cast<std::uint8_t>((six << 2) | (six >> 4));
@@ -118,7 +105,7 @@ pictures::Image as_loaded_grey(const pictures::Image &grey)
    return img;
 }
 
-Screen backdrop(int depth, const pictures::Image &picture)
+Screen backdrop(int depth, const Image &picture)
 {
    Screen s;
    s.depth = depth;
@@ -132,8 +119,7 @@ Screen backdrop(int depth, const pictures::Image &picture)
              multiply(depth, pack(depth, picture.at(sx, sy)), {32, 16, 128});
       }
    }
-   pictures::Image caption =
-       kit::text_mask("640x480, " + std::to_string(depth) + "bpp");
+   Image caption = kit::text_mask("640x480, " + std::to_string(depth) + "bpp");
    for (int y = 0; y < caption.h; y++)
       for (int x = 0; x < caption.w; x++)
          if (caption.at(x, y).r)
@@ -141,8 +127,7 @@ Screen backdrop(int depth, const pictures::Image &picture)
    return s;
 }
 
-Sprite sprite(int depth, const pictures::Image &picture,
-              const pictures::Image &mask)
+Sprite sprite(int depth, const Image &picture, const Image &mask)
 {
    Sprite sp{picture.w, picture.h, {}};
    for (int y = 0; y < picture.h; y++) {
@@ -178,30 +163,12 @@ Screen frame(const Screen &backdrop, const Sprite &sprite, int pointer_x,
    return s;
 }
 
-} // namespace model
-
-namespace model {
-
-std::string compare(const Screen &want, const kit::Frame &got)
+kit::Mismatch compare(const Screen &want, const kit::Frame &got)
 {
-   pictures::Image seen = got.rgb;
+   Image seen = got.rgb;
    for (Rgb &p : seen.px)
       p = unpack(want.depth, pack(want.depth, p));
-   return kit::first_difference(want.rgb(), seen);
-}
-
-std::string wait_for(kit::XClient &x, const Screen &want,
-                     std::chrono::milliseconds timeout)
-{
-   auto deadline = kit::Clock::now() + timeout;
-   std::string diff;
-   do {
-      diff = compare(want, x.grab());
-      if (diff.empty())
-         return diff;
-      std::this_thread::sleep_for(std::chrono::milliseconds(15));
-   } while (kit::Clock::now() < deadline);
-   return diff;
+   return kit::compare(want.rgb(), seen);
 }
 
 } // namespace model

@@ -1,0 +1,82 @@
+// The report's judgements and its template, on made-up results: no
+// program runs here.
+#include "fit.hpp"
+#include "report.hpp"
+
+#include "files.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+TEST(Report, TimedTargetsAreJudgedOnTheSpreadOfTheRuns)
+{
+   const struct {
+      bench::Stat runs;
+      std::string verdict;
+   } rows[] = {
+       {{55, 40, 60}, "met"},
+       {{66, 61, 75}, "**missed**"},
+       {{66, 45, 75}, "within the spread: 45 to 75 against 60"},
+       {{50, 45, 60.4}, "within the spread: 45 to 60 against 60"},
+   };
+   for (const auto &row : rows)
+      EXPECT_EQ(bench::timed_verdict(row.runs, 60), row.verdict)
+          << row.runs.median << " (" << row.runs.low << "–" << row.runs.high
+          << ")";
+}
+
+TEST(Report, LineFitRecoversAnExactLine)
+{
+   const bench::Line l = bench::fit_line({{4, 17}, {16, 59}, {64, 227}});
+   EXPECT_DOUBLE_EQ(l.a, 3);
+   EXPECT_DOUBLE_EQ(l.b, 3.5);
+}
+
+TEST(Report, TemplateIsFilledCompletely)
+{
+   bench::Results res;
+   res.machine = "test machine";
+   res.repeats = 2;
+   res.seconds = 1;
+   res.depths = {15, 16, 24, 32};
+   bench::Run run;
+   run.frames = 100;
+   run.first_ms = 50;
+   run.rss_mb = 8;
+   run.cpu_ms = 25;
+   run.all_allocs = 30;
+   run.all_allocs_per_s = 1200;
+   for (const char *program : {"veilsprite", "veilsprite_noopt"})
+      for (int depth : res.depths) {
+         res.runs[program][depth] = {run, run};
+         res.instructions[program][depth] = {270e6, 218e6};
+      }
+   for (int depth : res.depths) {
+      res.floor_ms[depth] = 25;
+      res.floor_instructions[depth] = 218e6;
+      for (int k : {1, 2, 4, 8})
+         res.scaling[depth].push_back(
+             {80 * k, 50 * k, 4.0 * k * k, 3 + 3.5 * 4 * k * k});
+   }
+   res.utf8_runs = {run, run};
+
+   kit::TempDir out;
+   bench::write_report(res, VEILSPRITE_BENCH_DIR, out.path());
+   std::ifstream f(out / "performance.md");
+   std::stringstream page;
+   page << f.rdbuf();
+   const std::string text = page.str();
+   for (const char *expected :
+        {"test machine", "| veilsprite_noopt | 32 |", "1200 a second",
+         "| `LANG=C.UTF-8` | 50 (50–50) |", "## Where the time goes",
+         "| first frame ≤ 60 ms after exec | 16 | 50 (50–50) ms | met |",
+         "3.00 + 3.5000 × kpx"})
+      EXPECT_NE(text.find(expected), std::string::npos) << expected;
+   EXPECT_EQ(text.find('@'), std::string::npos) << "a placeholder is left";
+}
+
+} // namespace

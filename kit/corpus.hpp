@@ -1,0 +1,23 @@
+// Hand-made PCX files, good and bad, for the robustness tests, the direct
+// tests of the program's header check, and as the fuzzer's seeds. Where a
+// case sits at one of the check's limits, its neighbour one step across the
+// limit is a case too.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kit {
+
+struct Crafted {
+   enum Outcome { refused, loads, either };
+   std::string name;
+   std::vector<std::uint8_t> bytes;
+   Outcome outcome; // either: the check passes it, the loader may refuse it
+};
+
+// Small unless the case is about size; 4000x3000 is the one large picture.
+const std::vector<Crafted> &crafted_pictures();
+
+} // namespace kit

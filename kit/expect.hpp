@@ -1,0 +1,83 @@
+// GoogleTest checks over the kit, for the tests only: header-only, so that
+// the kit itself builds without GoogleTest.
+#pragma once
+
+#include "demo.hpp"
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+namespace kit {
+
+// The current test's output folder, build/test-output/SUITE.NAME, where a
+// failed comparison leaves its pictures.
+inline std::string test_output_dir()
+{
+   const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+   std::string name = std::string(info->test_suite_name()) + "." + info->name();
+   for (char &c : name)
+      if (c == '/')
+         c = '_';
+   return build_dir() + "/test-output/" + name;
+}
+
+// Leaves the pictures of a mismatch in the test's folder and says where.
+inline ::testing::AssertionResult no_mismatch(const Mismatch &m)
+{
+   if (!m)
+      return ::testing::AssertionSuccess();
+   static int serial = 0;
+   return ::testing::AssertionFailure()
+          << m.save(test_output_dir() + "/" + std::to_string(++serial));
+}
+
+// Points at `at` and expects the screen to show `want` there.
+inline void expect_screen_at(XClient &x, Point at, const model::Screen &want)
+{
+   EXPECT_TRUE(no_mismatch(show_at(x, at, want)))
+       << "with the pointer at (" << at.x << ", " << at.y << ")";
+}
+
+inline void expect_clean_exit(const Result &r)
+{
+   EXPECT_EQ(clean_exit_problem(r), "");
+}
+
+// Ends a running demo with a key and expects a clean exit.
+inline void expect_quits_cleanly(Process &p, XClient &x)
+{
+   expect_clean_exit(quit_with_key(p, x));
+}
+
+// A failure exit: status 1 with exactly this message.
+inline void expect_failure(const Result &r, const std::string &message)
+{
+   EXPECT_TRUE(r.exited) << "did not end by itself: " << r.describe();
+   EXPECT_EQ(r.status, 1);
+   EXPECT_EQ(r.out, message);
+}
+
+// Test names from parameters: a program, a depth, or both
+// ("veilsprite_16bpp").
+inline std::string param_name(const std::string &program)
+{
+   return program;
+}
+inline std::string param_name(int depth)
+{
+   return std::to_string(depth) + "bpp";
+}
+inline std::string param_name(const std::tuple<std::string, int> &p)
+{
+   return std::get<0>(p) + "_" + param_name(std::get<1>(p));
+}
+struct ParamName {
+   template <class T>
+   std::string operator()(const ::testing::TestParamInfo<T> &info) const
+   {
+      return param_name(info.param);
+   }
+};
+
+} // namespace kit

@@ -1,0 +1,59 @@
+#include "files.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace kit {
+
+TempDir::TempDir()
+{
+   std::string tmpl = fs::temp_directory_path() / "veilsprite.XXXXXX";
+   if (!mkdtemp(tmpl.data()))
+      throw std::runtime_error("mkdtemp failed");
+   path_ = tmpl;
+}
+
+TempDir::~TempDir()
+{
+   std::error_code ec;
+   fs::remove_all(path_, ec);
+}
+
+void write_file(const std::string &path, const std::string &text)
+{
+   std::ofstream f(path, std::ios::binary);
+   f << text;
+   if (!f.flush())
+      throw std::runtime_error("cannot write " + path);
+}
+
+void write_file(const std::string &path, const std::vector<std::uint8_t> &b)
+{
+   write_file(path, std::string(b.begin(), b.end()));
+}
+
+std::vector<std::uint8_t> read_file(const std::string &path)
+{
+   std::ifstream f(path, std::ios::binary);
+   if (!f)
+      throw std::runtime_error("cannot read " + path);
+   return {std::istreambuf_iterator<char>(f), {}};
+}
+
+void copy_file(const std::string &from, const std::string &to)
+{
+   fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+}
+
+void write_script(const std::string &path, const std::string &text)
+{
+   write_file(path, text);
+   fs::permissions(path, fs::perms::owner_all);
+}
+
+} // namespace kit

@@ -1,0 +1,255 @@
+#include "image.hpp"
+
+#include "files.hpp"
+
+#include <png.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+namespace kit {
+
+void write_png(const std::string &path, const pictures::Image &img)
+{
+   png_image pi;
+   std::memset(&pi, 0, sizeof pi);
+   pi.version = PNG_IMAGE_VERSION;
+   pi.width = img.w;
+   pi.height = img.h;
+   pi.format = PNG_FORMAT_RGB;
+   if (!png_image_write_to_file(&pi, path.c_str(), 0, img.px.data(), img.w * 3,
+                                nullptr))
+      throw std::runtime_error("cannot write " + path);
+}
+
+pictures::Image read_png(const std::string &path)
+{
+   png_image pi;
+   std::memset(&pi, 0, sizeof pi);
+   pi.version = PNG_IMAGE_VERSION;
+   if (!png_image_begin_read_from_file(&pi, path.c_str()))
+      throw std::runtime_error("cannot read " + path);
+   pi.format = PNG_FORMAT_RGB;
+   pictures::Image img(pi.width, pi.height);
+   if (!png_image_finish_read(&pi, nullptr, img.px.data(), 0, nullptr))
+      throw std::runtime_error("cannot decode " + path);
+   return img;
+}
+
+// ------------------------------------------------------------ PNG chunks
+// libpng here has no APNG support, so the animation's chunks are written
+// and read by hand.
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+const Bytes signature = {137, 80, 78, 71, 13, 10, 26, 10};
+
+void put32(Bytes &b, std::uint32_t v)
+{
+   for (int s = 24; s >= 0; s -= 8)
+      b.push_back((v >> s) & 0xFF);
+}
+
+void put16(Bytes &b, unsigned v)
+{
+   b.push_back((v >> 8) & 0xFF);
+   b.push_back(v & 0xFF);
+}
+
+std::uint32_t get32(const Bytes &b, std::size_t at)
+{
+   return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 |
+          std::uint32_t(b[at + 2]) << 8 | b[at + 3];
+}
+
+void chunk(Bytes &out, const char *type, const Bytes &data)
+{
+   put32(out, static_cast<std::uint32_t>(data.size()));
+   const std::size_t body = out.size();
+   out.insert(out.end(), type, type + 4);
+   out.insert(out.end(), data.begin(), data.end());
+   put32(out, static_cast<std::uint32_t>(
+                  crc32(0, out.data() + body, out.size() - body)));
+}
+
+Bytes compressed(const pictures::Image &img)
+{
+   Bytes raw;
+   raw.reserve(static_cast<std::size_t>(img.h) * (img.w * 3 + 1));
+   for (int y = 0; y < img.h; y++) {
+      raw.push_back(0); // no filter
+      const auto *row = reinterpret_cast<const std::uint8_t *>(&img.at(0, y));
+      raw.insert(raw.end(), row, row + img.w * 3);
+   }
+   uLongf size = compressBound(raw.size());
+   Bytes out(size);
+   if (compress2(out.data(), &size, raw.data(), raw.size(), 9) != Z_OK)
+      throw std::runtime_error("zlib failed");
+   out.resize(size);
+   return out;
+}
+
+} // namespace
+
+void write_apng(const std::string &path,
+                const std::vector<pictures::Image> &frames, int delay_ms)
+{
+   if (frames.empty())
+      throw std::runtime_error("no frames for " + path);
+   const auto w = static_cast<std::uint32_t>(frames[0].w),
+              h = static_cast<std::uint32_t>(frames[0].h);
+   Bytes out = signature, ihdr, actl;
+   put32(ihdr, w);
+   put32(ihdr, h);
+   ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0}); // 8-bit RGB
+   chunk(out, "IHDR", ihdr);
+   put32(actl, static_cast<std::uint32_t>(frames.size()));
+   put32(actl, 0); // loop for ever
+   chunk(out, "acTL", actl);
+   std::uint32_t sequence = 0;
+   for (std::size_t i = 0; i < frames.size(); i++) {
+      Bytes fctl;
+      put32(fctl, sequence++);
+      put32(fctl, w);
+      put32(fctl, h);
+      put32(fctl, 0);
+      put32(fctl, 0);
+      put16(fctl, delay_ms);
+      put16(fctl, 1000);
+      fctl.insert(fctl.end(), {0, 0}); // no disposal, source blend
+      chunk(out, "fcTL", fctl);
+      Bytes data = compressed(frames[i]);
+      if (i == 0) {
+         chunk(out, "IDAT", data);
+      }
+      else {
+         Bytes fdat;
+         put32(fdat, sequence++);
+         fdat.insert(fdat.end(), data.begin(), data.end());
+         chunk(out, "fdAT", fdat);
+      }
+   }
+   chunk(out, "IEND", {});
+   write_file(path, out);
+}
+
+PngInfo png_info(const std::string &path)
+{
+   const Bytes b = read_file(path);
+   PngInfo info;
+   if (b.size() < 33 ||
+       !std::equal(signature.begin(), signature.end(), b.begin()))
+      return info;
+   info.frames = 1;
+   for (std::size_t at = 8; at + 12 <= b.size();) {
+      const std::uint32_t len = get32(b, at);
+      const std::string type(b.begin() + at + 4, b.begin() + at + 8);
+      if (type == "IHDR") {
+         info.w = get32(b, at + 8);
+         info.h = get32(b, at + 12);
+      }
+      if (type == "acTL")
+         info.frames = get32(b, at + 8);
+      at += 12 + std::size_t{len};
+   }
+   return info;
+}
+
+// ------------------------------------------------------------ comparing
+
+namespace {
+
+bool differs(const pictures::Rgb &a, const pictures::Rgb &b, int tolerance)
+{
+   return std::abs(a.r - b.r) > tolerance || std::abs(a.g - b.g) > tolerance ||
+          std::abs(a.b - b.b) > tolerance;
+}
+
+} // namespace
+
+Mismatch compare(const pictures::Image &expected, const pictures::Image &got,
+                 int tolerance)
+{
+   Mismatch m;
+   m.tolerance = tolerance;
+   m.expected = expected;
+   m.got = got;
+   if (expected.w != got.w || expected.h != got.h) {
+      m.size_differs = true;
+      return m;
+   }
+   m.left = expected.w;
+   m.top = expected.h;
+   for (int y = 0; y < expected.h; y++) {
+      for (int x = 0; x < expected.w; x++) {
+         const auto &a = expected.at(x, y), &b = got.at(x, y);
+         if (!differs(a, b, tolerance))
+            continue;
+         m.count++;
+         m.left = std::min(m.left, x);
+         m.right = std::max(m.right, x);
+         m.top = std::min(m.top, y);
+         m.bottom = std::max(m.bottom, y);
+         if (m.first.size() < 8)
+            m.first.push_back({x, y, a, b});
+      }
+   }
+   return m;
+}
+
+std::string Mismatch::describe() const
+{
+   char line[200];
+   if (size_differs) {
+      std::snprintf(line, sizeof line,
+                    "size differs: expected %dx%d, got %dx%d", expected.w,
+                    expected.h, got.w, got.h);
+      return line;
+   }
+   if (!count)
+      return "";
+   std::snprintf(line, sizeof line,
+                 "%ld of %dx%d pixels differ, within x %d..%d, y %d..%d; "
+                 "first ones (x, y): expected -> got",
+                 count, expected.w, expected.h, left, right, top, bottom);
+   std::string s = line;
+   for (const Pixel &p : first) {
+      std::snprintf(line, sizeof line,
+                    "\n  (%d, %d): (%d, %d, %d) -> (%d, %d, %d)", p.x, p.y,
+                    p.expected.r, p.expected.g, p.expected.b, p.got.r, p.got.g,
+                    p.got.b);
+      s += line;
+   }
+   return s;
+}
+
+std::string Mismatch::save(const std::string &dir) const
+{
+   std::filesystem::create_directories(dir);
+   const std::string e = dir + "/expected.png", g = dir + "/got.png",
+                     d = dir + "/diff.png";
+   write_png(e, expected);
+   write_png(g, got);
+   std::string s = describe() + "\n  expected: " + e + "\n  got:      " + g;
+   if (!size_differs) {
+      pictures::Image diff = expected;
+      for (auto &p : diff.px) {
+         auto faint = static_cast<std::uint8_t>((p.r + p.g + p.b) / 9);
+         p = {faint, faint, faint};
+      }
+      for (int y = top; y <= bottom; y++)
+         for (int x = left; x <= right; x++)
+            if (differs(expected.at(x, y), got.at(x, y), tolerance))
+               diff.at(x, y) = {255, 0, 0};
+      write_png(d, diff);
+      s += "\n  diff:     " + d;
+   }
+   return s;
+}
+
+} // namespace kit

@@ -1,0 +1,195 @@
+#include "process.hpp"
+
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace kit {
+
+std::string Result::describe() const
+{
+   std::string s = exited        ? "exit status " + std::to_string(status)
+                   : status >= 0 ? "signal " + std::to_string(status)
+                                 : "still running";
+   return s + (out.empty() ? ", no output" : ", output:\n" + out);
+}
+
+namespace {
+
+std::vector<char *> c_strings(std::vector<std::string> &v)
+{
+   std::vector<char *> out;
+   for (auto &s : v)
+      out.push_back(s.data());
+   out.push_back(nullptr);
+   return out;
+}
+
+} // namespace
+
+Process::Process(const std::vector<std::string> &argv, const Env &env,
+                 const std::string &cwd)
+{
+   int fds[2];
+   if (argv.empty() || pipe(fds) != 0)
+      throw std::runtime_error("cannot start a process");
+   std::vector<std::string> args = argv, vars;
+   for (const auto &[k, v] : env)
+      vars.push_back(k + "=" + v);
+   pid_ = fork();
+   if (pid_ < 0)
+      throw std::runtime_error("fork failed");
+   if (pid_ == 0) {
+      close(fds[0]);
+      int null = open("/dev/null", O_RDONLY);
+      dup2(null, 0);
+      dup2(fds[1], 1);
+      dup2(fds[1], 2);
+      if (!cwd.empty() && chdir(cwd.c_str()) != 0)
+         _exit(126);
+      auto a = c_strings(args), e = c_strings(vars);
+      if (argv[0].find('/') == std::string::npos) {
+         std::stringstream dirs(env.count("PATH") ? env.at("PATH") : "");
+         for (std::string dir; std::getline(dirs, dir, ':');)
+            execve((dir + "/" + argv[0]).c_str(), a.data(), e.data());
+         _exit(127);
+      }
+      execve(argv[0].c_str(), a.data(), e.data());
+      _exit(127);
+   }
+   close(fds[1]);
+   fd_ = fds[0];
+   fcntl(fd_, F_SETFL, O_NONBLOCK);
+}
+
+Process::~Process()
+{
+   if (!done_ && pid_ > 0) {
+      signal(SIGKILL);
+      wait(milliseconds(5000));
+   }
+   if (fd_ >= 0)
+      close(fd_);
+}
+
+void Process::drain(int timeout_ms)
+{
+   if (fd_ < 0)
+      return;
+   pollfd p{fd_, POLLIN, 0};
+   if (poll(&p, 1, timeout_ms) <= 0)
+      return;
+   char buf[4096];
+   ssize_t n;
+   while ((n = read(fd_, buf, sizeof buf)) > 0)
+      out_.append(buf, n);
+   if (n == 0) {
+      close(fd_);
+      fd_ = -1;
+   }
+}
+
+const std::string &Process::output()
+{
+   drain(0);
+   return out_;
+}
+
+bool Process::reap()
+{
+   int st;
+   rusage usage{};
+   if (wait4(pid_, &st, WNOHANG, &usage) != pid_)
+      return false;
+   Result res;
+   res.exited = WIFEXITED(st);
+   res.status = res.exited ? WEXITSTATUS(st) : WTERMSIG(st);
+   res.max_rss_kb = usage.ru_maxrss;
+   // What is still in the pipe (a child's own children may hold it open:
+   // then give up after a while).
+   poll_until(after(milliseconds(2000)), [&] {
+      drain(20);
+      return fd_ < 0;
+   });
+   res.out = out_;
+   done_ = res;
+   return true;
+}
+
+std::optional<Result> Process::wait(milliseconds timeout)
+{
+   poll_until(
+       after(timeout),
+       [&] {
+          drain(0);
+          return done_ || reap();
+       },
+       milliseconds(5));
+   return done_;
+}
+
+bool Process::running()
+{
+   return !wait(milliseconds(0));
+}
+
+void Process::signal(int sig)
+{
+   if (!done_ && pid_ > 0)
+      kill(pid_, sig);
+}
+
+Result run(const std::vector<std::string> &argv, const Env &env,
+           const std::string &cwd, milliseconds timeout)
+{
+   Process p(argv, env, cwd);
+   if (auto r = p.wait(timeout))
+      return *r;
+   p.signal(SIGKILL);
+   Result r = p.wait(milliseconds(5000)).value_or(Result{});
+   r.exited = false;
+   return r;
+}
+
+namespace {
+
+// Xvfb writes its display number and a newline once it accepts
+// connections.
+std::string display_number(const std::string &out)
+{
+   const auto end = out.find('\n');
+   return end == std::string::npos ? "" : out.substr(0, end);
+}
+
+} // namespace
+
+XServer::XServer(int x_depth, int w, int h)
+    // Its warnings go nowhere: a pipe nobody reads could fill and stall it.
+    : xvfb_({"/bin/sh", "-c",
+             "exec Xvfb -displayfd 1 -screen 0 " + std::to_string(w) + "x" +
+                 std::to_string(h) + "x" + std::to_string(x_depth) +
+                 " -nolisten tcp -noreset 2>/dev/null"},
+            {{"PATH", "/usr/bin:/bin"}})
+{
+   std::string number;
+   poll_until(after(milliseconds(20000)), [&] {
+      number = display_number(xvfb_.output());
+      return !number.empty() || !xvfb_.running();
+   });
+   if (number.empty())
+      throw std::runtime_error("Xvfb did not start (is it installed?)");
+   display_ = ":" + number;
+}
+
+XServer::~XServer()
+{
+   xvfb_.signal(SIGTERM);
+   xvfb_.wait(milliseconds(5000));
+}
+
+} // namespace kit

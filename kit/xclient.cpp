@@ -1,0 +1,145 @@
+#include "xclient.hpp"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <stdexcept>
+
+namespace kit {
+namespace {
+
+Display *as_display(void *p)
+{
+   return static_cast<Display *>(p);
+}
+
+int bits(unsigned long mask)
+{
+   int n = 0;
+   for (; mask; mask >>= 1)
+      n += mask & 1;
+   return n;
+}
+
+int shift(unsigned long mask)
+{
+   int n = 0;
+   while (mask && !(mask & 1)) {
+      mask >>= 1;
+      n++;
+   }
+   return n;
+}
+
+// Windows come and go while the tests look at them: a request about one that
+// has just gone is no error of the test's.
+int ignore_errors(Display *, XErrorEvent *)
+{
+   return 0;
+}
+
+} // namespace
+
+std::uint8_t widen_rounded(unsigned v, int n)
+{
+   const unsigned max = (1u << n) - 1;
+   return static_cast<std::uint8_t>((v * 255 + max / 2) / max);
+}
+
+bool Frame::all_black() const
+{
+   for (auto p : raw)
+      if (p)
+         return false;
+   return true;
+}
+
+XClient::XClient(const std::string &display)
+{
+   XSetErrorHandler(ignore_errors);
+   dpy_ = XOpenDisplay(display.c_str());
+   if (!dpy_)
+      throw std::runtime_error("cannot open display " + display);
+}
+
+XClient::~XClient()
+{
+   XCloseDisplay(as_display(dpy_));
+}
+
+Frame XClient::grab()
+{
+   Display *d = as_display(dpy_);
+   Window root = DefaultRootWindow(d);
+   XWindowAttributes wa;
+   XGetWindowAttributes(d, root, &wa);
+   XImage *img =
+       XGetImage(d, root, 0, 0, wa.width, wa.height, AllPlanes, ZPixmap);
+   if (!img)
+      throw std::runtime_error("XGetImage failed");
+   Frame f;
+   f.w = wa.width;
+   f.h = wa.height;
+   f.raw.resize(static_cast<std::size_t>(f.w) * f.h);
+   f.rgb = pictures::Image(f.w, f.h);
+   const unsigned long rm = img->red_mask, gm = img->green_mask,
+                       bm = img->blue_mask;
+   for (int y = 0; y < f.h; y++) {
+      for (int x = 0; x < f.w; x++) {
+         unsigned long p = XGetPixel(img, x, y);
+         f.raw[static_cast<std::size_t>(y) * f.w + x] =
+             static_cast<std::uint32_t>(p);
+         f.rgb.at(x, y) = {widen_rounded((p & rm) >> shift(rm), bits(rm)),
+                           widen_rounded((p & gm) >> shift(gm), bits(gm)),
+                           widen_rounded((p & bm) >> shift(bm), bits(bm))};
+      }
+   }
+   XDestroyImage(img);
+   return f;
+}
+
+void XClient::move_pointer(int x, int y)
+{
+   Display *d = as_display(dpy_);
+   XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+   XSync(d, False);
+}
+
+void XClient::tap_key(const char *name)
+{
+   Display *d = as_display(dpy_);
+   KeyCode code = XKeysymToKeycode(d, XStringToKeysym(name));
+   if (!code)
+      throw std::runtime_error(std::string("no key ") + name);
+   XTestFakeKeyEvent(d, code, True, CurrentTime);
+   XTestFakeKeyEvent(d, code, False, CurrentTime);
+   XSync(d, False);
+}
+
+int XClient::viewable_windows()
+{
+   Display *d = as_display(dpy_);
+   Window root, parent, *children = nullptr;
+   unsigned n = 0;
+   if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n))
+      throw std::runtime_error("XQueryTree failed");
+   int viewable = 0;
+   for (unsigned i = 0; i < n; i++) {
+      XWindowAttributes wa;
+      if (XGetWindowAttributes(d, children[i], &wa) &&
+          wa.map_state == IsViewable)
+         viewable++;
+   }
+   if (children)
+      XFree(children);
+   return viewable;
+}
+
+void point_at(XClient &x, Point at)
+{
+   x.move_pointer(at.x > 0 ? at.x - 1 : at.x + 1, at.y);
+   x.move_pointer(at.x, at.y);
+}
+
+} // namespace kit

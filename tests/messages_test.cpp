@@ -1,0 +1,105 @@
+// Every message comes after the program's window has gone: a stand-in for
+// the library's message helper holds the program inside each message while
+// the test looks at the screen.
+#include "expect.hpp"
+
+#include <set>
+
+using namespace kit;
+
+namespace {
+
+class Messages : public ::testing::TestWithParam<std::string> {
+ protected:
+   World world;
+   MessageHelper helper;
+   XClient x{world.x.display()};
+
+   // Runs the program and expects exactly this message, shown while no
+   // window of the program is on the screen, then status 1 and no output.
+   void expect_message_with_no_window(Process &p, const std::string &message)
+   {
+      int windows = -1;
+      auto text = helper.answer(p, [&] { windows = x.viewable_windows(); });
+      ASSERT_TRUE(text) << "no message; "
+                        << p.wait(milliseconds(0))->describe();
+      EXPECT_EQ(*text, message);
+      EXPECT_EQ(windows, 0) << "the graphics window was still up";
+      expect_failure(p.wait(milliseconds(10000)).value_or(Result{}), "");
+   }
+};
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, Messages,
+                         ::testing::ValuesIn(programs()), ParamName());
+
+TEST_P(Messages, EachFailureIsShownOnceTheWindowHasGone)
+{
+   AppDir app(GetParam());
+   AppDir no_pictures(GetParam(), false);
+   AppDir no_mask(GetParam(), false);
+   copy_file(build_dir() + "/allegro.pcx", no_mask.path("allegro.pcx"));
+   const struct {
+      std::string what, exe, allegrorc;
+      std::vector<std::string> args;
+      std::string message;
+   } rows[] = {
+       {"depth refused", app.exe(), "", {"8"}, "Invalid color depth '8'\n"},
+       {"mode refused",
+        app.exe(),
+        "gfx_card_32bpp = DGA2",
+        {"32"},
+        "Error setting 32 bit graphics mode\nDGA extension is not supported\n"},
+       {"first picture",
+        no_pictures.exe(),
+        "",
+        {"16"},
+        "Error reading " + no_pictures.path("allegro.pcx") + "!\n"},
+       {"second picture",
+        no_mask.exe(),
+        "",
+        {"32"},
+        "Error reading " + no_mask.path("mysha.pcx") + "!\n"},
+   };
+   for (const auto &row : rows) {
+      SCOPED_TRACE(row.what);
+      world.allegrorc(row.allegrorc);
+      std::vector<std::string> argv = row.args;
+      argv.insert(argv.begin(), row.exe);
+      Process p(argv, world.env(helper.dir()));
+      expect_message_with_no_window(p, row.message);
+   }
+}
+
+#ifndef VEILSPRITE_SANITIZED
+TEST_P(Messages, OutOfMemoryIsShownOnceTheWindowHasGone)
+{
+   // The n-th allocation of 256000 bytes or more fails (the sprite's size
+   // at 32 bits): the first few n reach the sprite, the buffer and the
+   // clean copy of the backdrop.
+   AppDir app(GetParam());
+   std::set<std::string> seen;
+   for (int n = 1; n <= 6; n++) {
+      SCOPED_TRACE("failing allocation " + std::to_string(n));
+      auto env = world.env(helper.dir());
+      env["LD_PRELOAD"] = build_dir() + "/tests/libfailalloc.so";
+      env["FAILALLOC_MIN"] = "256000";
+      env["FAILALLOC_NTH"] = std::to_string(n);
+      Process p({app.exe(), "16"}, env);
+      int windows = -1;
+      auto text = helper.answer(
+          p, [&] { windows = x.viewable_windows(); }, milliseconds(5000));
+      if (!text) {
+         expect_quits_cleanly(p, x);
+         continue;
+      }
+      seen.insert(*text);
+      EXPECT_EQ(windows, 0)
+          << "the graphics window was still up for: " << *text;
+      expect_failure(p.wait(milliseconds(10000)).value_or(Result{}), "");
+   }
+   EXPECT_EQ(seen.count("Out of memory: cannot create a 320x200 bitmap\n"), 1u);
+   EXPECT_EQ(seen.count("Out of memory: cannot create a 640x480 bitmap\n"), 1u);
+}
+#endif
+
+} // namespace

@@ -1,0 +1,128 @@
+// Without a display: the generator's files read back through the library's
+// own loader, and the model checked against the library's own drawing on
+// memory bitmaps, so that a fault in the reference cannot hide one in the
+// program.
+#include "expect.hpp"
+#include "offscreen.hpp"
+
+#include <allegro.h>
+
+using namespace kit;
+using pictures::Image;
+using pictures::Rgb;
+
+namespace {
+
+Image noise(int w, int h, std::uint32_t seed)
+{
+   Image img(w, h);
+   for (Rgb &p : img.px) {
+      seed = seed * 1664525u + 1013904223u;
+      p = {static_cast<std::uint8_t>(seed >> 24),
+           static_cast<std::uint8_t>(seed >> 16),
+           static_cast<std::uint8_t>(seed >> 8)};
+   }
+   return img;
+}
+
+Image loaded(const std::vector<std::uint8_t> &file, int depth)
+{
+   TempDir dir;
+   write_file(dir / "p.pcx", file);
+   start_offscreen();
+   set_color_depth(depth);
+   BITMAP *b = load_bitmap((dir / "p.pcx").c_str(), NULL);
+   if (!b)
+      return {};
+   Image img = to_image(b);
+   destroy_bitmap(b);
+   return img;
+}
+
+TEST(GeneratedPictures, OddAndEvenWidthsLoadExactly)
+{
+   // Lines are padded to an even length; an odd width is where a wrong
+   // padding shows, as a picture slanting line by line.
+   for (int w : {1, 2, 7, 8, 101}) {
+      SCOPED_TRACE("width " + std::to_string(w));
+      const Image img = noise(w, 3, w);
+      const auto rgb = pictures::encode_pcx_rgb(img);
+      EXPECT_EQ(rgb[66] | rgb[67] << 8, w + w % 2) << "bytes per line";
+      EXPECT_TRUE(no_mismatch(compare(img, loaded(rgb, 32))));
+
+      Image grey = img;
+      for (Rgb &p : grey.px) {
+         auto v = static_cast<std::uint8_t>(
+             (p.r * 77 + p.g * 151 + p.b * 28 + 128) >> 8);
+         p = {v, v, v};
+      }
+      EXPECT_TRUE(
+          no_mismatch(compare(model::as_loaded_grey(grey),
+                              loaded(pictures::encode_pcx_grey(img), 32))));
+   }
+}
+
+TEST(GeneratedPictures, DemoPicturesAreWhatTheModelAssumes)
+{
+   EXPECT_TRUE(no_mismatch(compare(
+       demo_scene(), loaded(read_file(build_dir() + "/allegro.pcx"), 32))));
+   EXPECT_TRUE(
+       no_mismatch(compare(demo_mask_as_loaded(),
+                           loaded(read_file(build_dir() + "/mysha.pcx"), 32))));
+}
+
+class ModelAgreesWithTheLibrary : public ::testing::TestWithParam<int> {};
+
+INSTANTIATE_TEST_SUITE_P(AllDepths, ModelAgreesWithTheLibrary,
+                         ::testing::Values(15, 16, 24, 32), ParamName());
+
+TEST_P(ModelAgreesWithTheLibrary, OnPackingTintAndCompoundedAlpha)
+{
+   const int depth = GetParam();
+   start_offscreen();
+   // Every mask level from black to white over random colours, on a random
+   // backdrop, drawn as one of the program's frames.
+   const int w = 256, h = 48;
+   const Image picture = noise(w, h, 7), back = noise(w + 40, h + 40, 11);
+   Image mask(w, h);
+   for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++)
+         mask.at(x, y) = {static_cast<std::uint8_t>(x),
+                          static_cast<std::uint8_t>(x ^ (y & 1)),
+                          static_cast<std::uint8_t>(x)};
+
+   BITMAP *source = from_image(picture, depth);
+   BITMAP *mask32 = from_image(mask, 32);
+   BITMAP *sprite = sprite_with_alpha(source, mask32);
+   BITMAP *buffer = from_image(back, depth),
+          *background = from_image(back, depth);
+   BITMAP *shown = create_bitmap_ex(depth, back.w, back.h);
+   draw_frame(buffer, sprite, background, shown, 20, 20);
+
+   model::Screen want;
+   want.depth = depth;
+   want.w = back.w;
+   want.h = back.h;
+   for (const Rgb &p : back.px)
+      want.px.push_back(model::pack(depth, p));
+   want = model::frame(want, model::sprite(depth, picture, mask), 20 + w / 2,
+                       20 + h / 2);
+   EXPECT_TRUE(no_mismatch(compare(want.rgb(), to_image(shown))));
+   EXPECT_TRUE(no_mismatch(compare(to_image(background), to_image(buffer))))
+       << "the erase left a trace";
+
+   // The tint, pixel by pixel.
+   tint(source);
+   Image tinted = picture;
+   for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++)
+         tinted.at(x, y) = model::unpack(
+             depth, model::multiply(depth, model::pack(depth, picture.at(x, y)),
+                                    {32, 16, 128}));
+   EXPECT_TRUE(no_mismatch(compare(tinted, to_image(source))));
+
+   for (BITMAP *b : {source, mask32, sprite, buffer, background, shown})
+      destroy_bitmap(b);
+}
+
+} // namespace
