@@ -23,7 +23,7 @@
 static int pcx_is_loadable(const char *path)
 {
    unsigned char h[128];
-   long size, end, at;
+   long size = 0, end, at;
    long long need, got = 0;
    int width, height, planes, line, c, ok;
    FILE *f = fopen(path, "rb");

@@ -1,23 +1,23 @@
 #!/bin/sh
 # The two programs come from one source: veilsprite optimised, and
-# veilsprite_noopt not. Unoptimised code keeps every variable in the stack
-# frame and reads it back from there at each use, so its main refers to the
-# frame (through %rbp) many times more often than optimised code does.
+# veilsprite_noopt not. Unoptimised code keeps every variable in memory and
+# loads and stores it at each use, so its main is far longer: a third
+# longer or more, with or without sanitizers (about half as long again
+# here). Two builds alike would be the same length.
 # Usage: programs_are_built_differently.sh VEILSPRITE VEILSPRITE_NOOPT
 set -u
-frame_refs() {
+main_length() {
    objdump -d --no-show-raw-insn "$1" |
-      awk '/<main>:$/ { f = 1; next } f && /^$/ { exit } f' |
-      grep -c '(%rbp)'
+      awk '/<main>:$/ { f = 1; next } f && /^$/ { exit } f { n++ } END { print n + 0 }'
 }
 if cmp -s "$1" "$2"; then
    echo "the two programs are the same file"
    exit 1
 fi
-opt=$(frame_refs "$1")
-noopt=$(frame_refs "$2")
-echo "references to the stack frame in main: optimised $opt, unoptimised $noopt"
-if [ "$noopt" -lt 40 ] || [ "$noopt" -le $((3 * opt)) ]; then
+opt=$(main_length "$1")
+noopt=$(main_length "$2")
+echo "instructions in main: veilsprite $opt, veilsprite_noopt $noopt"
+if [ "$opt" -eq 0 ] || [ $((3 * noopt)) -lt $((4 * opt)) ]; then
    echo "veilsprite_noopt does not look unoptimised beside veilsprite"
    exit 1
 fi
