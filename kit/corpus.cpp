@@ -105,7 +105,8 @@ const std::vector<Crafted> &crafted_pictures()
        {"4-planes", with_byte(rgb, 65, 4), C::refused},
        // Size: at least 1 x 1 (width is xmax - xmin + 1).
        {"width-1", encode_pcx_rgb(checker(1, 5)), C::loads},
-       {"width-0", with16(encode_pcx_rgb(checker(1, 5)), 4, 1), C::refused},
+       // Lines of one byte, which would suit a width of 0 too.
+       {"width-0", with16(encode_pcx_rgb(checker(1, 5), 1), 4, 1), C::refused},
        {"height-1", encode_pcx_rgb(checker(7, 1)), C::loads},
        {"height-0", with16(encode_pcx_rgb(checker(7, 1)), 6, 1), C::refused},
        {"inverted-size", with_byte(with_byte(rgb, 4, 100), 6, 100), C::refused},
