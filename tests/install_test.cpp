@@ -1,9 +1,11 @@
 // What a user installs: the installed launcher run from anywhere, the
-// packages, and the headless run's pictures.
+// packages as Debian's own checkers judge them and as they run once
+// unpacked, and the headless run's pictures.
 #include "expect.hpp"
 #include "image.hpp"
 
 #include <filesystem>
+#include <sstream>
 
 using namespace kit;
 namespace fs = std::filesystem;
@@ -20,9 +22,23 @@ std::string must_run(const std::vector<std::string> &argv,
    return r.out;
 }
 
+// A folder with only the two tools the launchers use, for a PATH with no
+// message helper on it.
+const std::string &launcher_tools()
+{
+   static TempDir tools;
+   static const bool linked = [] {
+      for (const char *tool : {"dirname", "readlink"})
+         fs::create_symlink(std::string("/usr/bin/") + tool, tools / tool);
+      return true;
+   }();
+   (void)linked;
+   return tools.path();
+}
+
 TEST(Install, LauncherStartsTheInstalledDemoFromAnyDirectory)
 {
-   TempDir prefix, tools, cwd;
+   TempDir prefix, cwd;
    must_run(
        {CMAKE_COMMAND, "--install", build_dir(), "--prefix", prefix.path()});
    for (const char *name : {"veilsprite", "veilsprite_noopt"}) {
@@ -32,16 +48,19 @@ TEST(Install, LauncherStartsTheInstalledDemoFromAnyDirectory)
       EXPECT_TRUE(fs::exists(lib + "/allegro.pcx"));
       EXPECT_TRUE(fs::exists(lib + "/mysha.pcx"));
    }
-   EXPECT_TRUE(fs::exists(prefix / "share/man/man6/veilsprite.6"));
-   EXPECT_TRUE(fs::exists(prefix / "share/applications/veilsprite.desktop"));
+   for (const char *file :
+        {"share/man/man6/veilsprite.6.gz",
+         "share/man/man6/veilsprite_noopt.6.gz",
+         "share/applications/org.veilsprite.Veilsprite.desktop",
+         "share/metainfo/org.veilsprite.Veilsprite.metainfo.xml",
+         "share/icons/hicolor/48x48/apps/veilsprite.png",
+         "share/doc/veilsprite/copyright"})
+      EXPECT_TRUE(fs::exists(prefix / file)) << file;
 
-   // The launcher needs only these two tools; no message helper is on PATH.
-   for (const char *tool : {"dirname", "readlink"})
-      fs::create_symlink(std::string("/usr/bin/") + tool, tools / tool);
    World world;
    for (const std::string &program : programs()) {
       SCOPED_TRACE(program);
-      Process p({program, "24"}, world.env(prefix / "bin:" + tools.path()),
+      Process p({program, "24"}, world.env(prefix / "bin:" + launcher_tools()),
                 cwd.path());
       XClient x(world.x.display());
       expect_screen_at(x, {330, 250}, demo_frame(24, {330, 250}));
@@ -49,31 +68,118 @@ TEST(Install, LauncherStartsTheInstalledDemoFromAnyDirectory)
    }
 }
 
-TEST(Install, PackagesHoldTheProgramsWithTheirPictures)
-{
-   TempDir out;
-   must_run({CPACK_COMMAND, "--config", build_dir() + "/CPackConfig.cmake",
-             "-B", out.path()},
-            build_dir());
-   std::string deb, tgz;
-   for (const auto &e : fs::directory_iterator(out.path())) {
-      if (e.path().extension() == ".deb")
-         deb = e.path();
-      if (e.path().string().size() > 7 &&
-          e.path().string().rfind(".tar.gz") == e.path().string().size() - 7)
-         tgz = e.path();
+// The packages, made once for all the tests of this suite.
+class Package : public ::testing::Test {
+ protected:
+   static void SetUpTestSuite()
+   {
+      out_ = new TempDir;
+      must_run({CPACK_COMMAND, "--config", build_dir() + "/CPackConfig.cmake",
+                "-B", out_->path()},
+               build_dir());
+      for (const auto &e : fs::directory_iterator(out_->path())) {
+         const std::string name = e.path().filename();
+         if (e.path().extension() == ".deb")
+            deb_ = e.path();
+         if (name.size() > 7 && name.substr(name.size() - 7) == ".tar.gz")
+            tgz_ = e.path();
+      }
+      if (!deb_.empty())
+         must_run({"dpkg-deb", "-x", deb_, out_->path() + "/root"});
    }
-   ASSERT_FALSE(deb.empty()) << "no .deb made";
-   ASSERT_FALSE(tgz.empty()) << "no .tar.gz made";
-   EXPECT_NE(must_run({"dpkg-deb", "-f", deb, "Depends"}).find("liballegro4.4"),
-             std::string::npos);
-   const std::string listing = must_run({"dpkg", "-c", deb});
+   static void TearDownTestSuite()
+   {
+      delete out_;
+   }
+   void SetUp() override
+   {
+      ASSERT_FALSE(deb_.empty()) << "no .deb made";
+   }
+   static std::string root(const std::string &path)
+   {
+      return out_->path() + "/root/" + path;
+   }
+   static TempDir *out_;
+   static std::string deb_, tgz_;
+};
+TempDir *Package::out_;
+std::string Package::deb_, Package::tgz_;
+
+// The lines of a checker's output that start with one of the prefixes.
+std::string lines_starting(const std::string &out,
+                           const std::vector<std::string> &prefixes)
+{
+   std::stringstream in(out);
+   std::string found;
+   for (std::string line; std::getline(in, line);)
+      for (const std::string &p : prefixes)
+         if (line.rfind(p, 0) == 0)
+            found += line + "\n";
+   return found;
+}
+
+TEST_F(Package, PassesDebiansCheckersWithNoErrorOrWarning)
+{
+   // lintian: no E: or W: line (I: and its note about running as root are
+   // information only).
+   const Result lintian =
+       run({"lintian", "--info", deb_}, plain_env, "", milliseconds(120000));
+   EXPECT_EQ(lines_starting(lintian.out, {"E: ", "W: "}), "") << lintian.out;
+   EXPECT_EQ(lintian.status, 0) << lintian.describe();
+
+   // The desktop entry: not even a hint.
+   const Result desktop =
+       run({"desktop-file-validate",
+            root("usr/share/applications/org.veilsprite.Veilsprite.desktop")},
+           plain_env);
+   EXPECT_EQ(desktop.out, "");
+   EXPECT_EQ(desktop.status, 0);
+
+   // AppStream: valid with no error or warning (infos and pedantic notes
+   // are allowed).
+   const Result appstream =
+       run({"appstreamcli", "validate", "--no-net",
+            root("usr/share/metainfo/org.veilsprite.Veilsprite.metainfo.xml")},
+           plain_env);
+   EXPECT_EQ(lines_starting(appstream.out, {"E: ", "W: "}), "")
+       << appstream.out;
+   EXPECT_EQ(appstream.status, 0) << appstream.describe();
+
+   // The man page, and its second name, through mandoc's linter.
+   for (const char *page : {"veilsprite.6.gz", "veilsprite_noopt.6.gz"}) {
+      const Result mandoc = run(
+          {"mandoc", "-Tlint", root("usr/share/man/man6/") + page}, plain_env);
+      EXPECT_EQ(mandoc.out, "") << page;
+      EXPECT_EQ(mandoc.status, 0) << page;
+   }
+}
+
+TEST_F(Package, HoldsTheProgramsWithTheirPicturesAndNamesItsDependencies)
+{
+   ASSERT_FALSE(tgz_.empty()) << "no .tar.gz made";
+   // Computed from the binaries: the library's runtime with its version.
+   const std::string depends = must_run({"dpkg-deb", "-f", deb_, "Depends"});
+   EXPECT_NE(depends.find("liballegro4.4 (>= "), std::string::npos) << depends;
    for (const char *file :
-        {"./usr/lib/veilsprite/veilsprite",
-         "./usr/lib/veilsprite/veilsprite_noopt",
-         "./usr/lib/veilsprite/allegro.pcx", "./usr/lib/veilsprite/mysha.pcx",
-         "./usr/bin/veilsprite", "./usr/share/man/man6/veilsprite.6"})
-      EXPECT_NE(listing.find(file), std::string::npos) << file << " missing";
+        {"usr/lib/veilsprite/veilsprite", "usr/lib/veilsprite/veilsprite_noopt",
+         "usr/lib/veilsprite/allegro.pcx", "usr/lib/veilsprite/mysha.pcx",
+         "usr/bin/veilsprite", "usr/bin/veilsprite_noopt",
+         "usr/share/doc/veilsprite/changelog.gz"})
+      EXPECT_TRUE(fs::exists(root(file))) << file << " missing";
+}
+
+TEST_F(Package, UnpackedLauncherRunsTheDemo)
+{
+   World world;
+   TempDir elsewhere;
+   for (const std::string &program : programs()) {
+      SCOPED_TRACE(program);
+      Process p({root("usr/bin/") + program, "32"}, world.env(launcher_tools()),
+                elsewhere.path());
+      XClient x(world.x.display());
+      expect_screen_at(x, {300, 260}, demo_frame(32, {300, 260}));
+      expect_quits_cleanly(p, x);
+   }
 }
 
 TEST(Install, HeadlessRunSavesAScreenshotAndAnAnimationOfTheSprite)
