@@ -77,14 +77,48 @@ void chunk(Bytes &out, const char *type, const Bytes &data)
                   crc32(0, out.data() + body, out.size() - body)));
 }
 
+// PNG's Paeth predictor.
+int paeth(int a, int b, int c)
+{
+   const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b),
+             pc = std::abs(p - c);
+   return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+}
+
+// Rows filtered as PNG encoders commonly choose: for each row the filter
+// whose output has the smallest sum of magnitudes, then zlib at its best.
 Bytes compressed(const pictures::Image &img)
 {
-   Bytes raw;
-   raw.reserve(static_cast<std::size_t>(img.h) * (img.w * 3 + 1));
+   const std::size_t stride = static_cast<std::size_t>(img.w) * 3;
+   Bytes raw, prior(stride, 0), row(stride), best, trial(stride);
+   raw.reserve(img.h * (stride + 1));
    for (int y = 0; y < img.h; y++) {
-      raw.push_back(0); // no filter
-      const auto *row = reinterpret_cast<const std::uint8_t *>(&img.at(0, y));
-      raw.insert(raw.end(), row, row + img.w * 3);
+      const auto *p = reinterpret_cast<const std::uint8_t *>(&img.at(0, y));
+      row.assign(p, p + stride);
+      long best_cost = -1;
+      int best_type = 0;
+      for (int type = 0; type < 5; type++) {
+         long cost = 0;
+         for (std::size_t i = 0; i < stride; i++) {
+            const int a = i >= 3 ? row[i - 3] : 0, b = prior[i],
+                      c = i >= 3 ? prior[i - 3] : 0;
+            const int predicted = type == 1   ? a
+                                  : type == 2 ? b
+                                  : type == 3 ? (a + b) / 2
+                                  : type == 4 ? paeth(a, b, c)
+                                              : 0;
+            trial[i] = static_cast<std::uint8_t>(row[i] - predicted);
+            cost += std::abs(static_cast<std::int8_t>(trial[i]));
+         }
+         if (best_cost < 0 || cost < best_cost) {
+            best_cost = cost;
+            best_type = type;
+            best = trial;
+         }
+      }
+      raw.push_back(static_cast<std::uint8_t>(best_type));
+      raw.insert(raw.end(), best.begin(), best.end());
+      prior = row;
    }
    uLongf size = compressBound(raw.size());
    Bytes out(size);
@@ -96,13 +130,39 @@ Bytes compressed(const pictures::Image &img)
 
 } // namespace
 
+namespace {
+
+// The smallest rectangle holding every pixel where two frames differ (one
+// pixel when they are the same): later frames store only that.
+struct Rect {
+   int x, y, w, h;
+};
+
+Rect changed(const pictures::Image &before, const pictures::Image &after)
+{
+   const Mismatch m = compare(before, after);
+   if (!m.count)
+      return {0, 0, 1, 1};
+   return {m.left, m.top, m.right - m.left + 1, m.bottom - m.top + 1};
+}
+
+pictures::Image crop(const pictures::Image &img, Rect r)
+{
+   pictures::Image out(r.w, r.h);
+   for (int y = 0; y < r.h; y++)
+      for (int x = 0; x < r.w; x++)
+         out.at(x, y) = img.at(r.x + x, r.y + y);
+   return out;
+}
+
+} // namespace
+
 void write_apng(const std::string &path,
                 const std::vector<pictures::Image> &frames, int delay_ms)
 {
    if (frames.empty())
       throw std::runtime_error("no frames for " + path);
-   const auto w = static_cast<std::uint32_t>(frames[0].w),
-              h = static_cast<std::uint32_t>(frames[0].h);
+   const int w = frames[0].w, h = frames[0].h;
    Bytes out = signature, ihdr, actl;
    put32(ihdr, w);
    put32(ihdr, h);
@@ -113,17 +173,19 @@ void write_apng(const std::string &path,
    chunk(out, "acTL", actl);
    std::uint32_t sequence = 0;
    for (std::size_t i = 0; i < frames.size(); i++) {
+      // Each frame is drawn over the one before (no disposal), so it needs
+      // only what changed; the first is whole, and stands for the still
+      // image too. The loop's first frame is whole again, being the first.
+      const Rect r = i ? changed(frames[i - 1], frames[i]) : Rect{0, 0, w, h};
       Bytes fctl;
       put32(fctl, sequence++);
-      put32(fctl, w);
-      put32(fctl, h);
-      put32(fctl, 0);
-      put32(fctl, 0);
+      for (int v : {r.w, r.h, r.x, r.y})
+         put32(fctl, static_cast<std::uint32_t>(v));
       put16(fctl, delay_ms);
       put16(fctl, 1000);
       fctl.insert(fctl.end(), {0, 0}); // no disposal, source blend
       chunk(out, "fcTL", fctl);
-      Bytes data = compressed(frames[i]);
+      Bytes data = compressed(i ? crop(frames[i], r) : frames[i]);
       if (i == 0) {
          chunk(out, "IDAT", data);
       }

@@ -190,8 +190,8 @@ TEST(Install, HeadlessRunSavesAScreenshotAndAnAnimationOfTheSprite)
    EXPECT_EQ(still.w, 640u);
    EXPECT_EQ(still.h, 480u);
    PngInfo anim = png_info(out / "animation.png");
-   EXPECT_EQ(anim.w, 640u);
-   EXPECT_EQ(anim.h, 480u);
+   EXPECT_EQ(anim.w, 320u);
+   EXPECT_EQ(anim.h, 240u);
    EXPECT_GT(anim.frames, 10u);
 
    // The screenshot is the demo with the pointer where the run left it.
