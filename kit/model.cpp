@@ -163,12 +163,33 @@ Screen frame(const Screen &backdrop, const Sprite &sprite, int pointer_x,
    return s;
 }
 
-kit::Mismatch compare(const Screen &want, const kit::Frame &got)
+kit::Mismatch compare(const Screen &want, const kit::Frame &got,
+                      kit::Point origin)
 {
-   Image seen = got.rgb;
-   for (Rgb &p : seen.px)
-      p = unpack(want.depth, pack(want.depth, p));
-   return kit::compare(want.rgb(), seen);
+   if (origin.x < 0 || origin.y < 0 || origin.x + want.w > got.w ||
+       origin.y + want.h > got.h)
+      return kit::compare(want.rgb(), got.rgb);
+   const Format f = format(want.depth);
+   const int lib_bits[3] = {f.rbits, f.gbits, f.bbits},
+             lib_shift[3] = {f.rshift, f.gshift, 0};
+   Image expected(want.w, want.h), seen(want.w, want.h);
+   for (int y = 0; y < want.h; y++) {
+      for (int x = 0; x < want.w; x++) {
+         std::uint8_t e[3], g[3];
+         for (int c = 0; c < 3; c++) {
+            const int shared = std::min(lib_bits[c], got.bits(c));
+            const unsigned v =
+                (want.at(x, y) >> lib_shift[c]) & ((1u << lib_bits[c]) - 1);
+            e[c] = widen_repeat(v >> (lib_bits[c] - shared), shared);
+            g[c] = widen_repeat(got.channel(origin.x + x, origin.y + y, c) >>
+                                    (got.bits(c) - shared),
+                                shared);
+         }
+         expected.at(x, y) = {e[0], e[1], e[2]};
+         seen.at(x, y) = {g[0], g[1], g[2]};
+      }
+   }
+   return kit::compare(expected, seen);
 }
 
 } // namespace model

@@ -6,14 +6,11 @@
 
 #include "image.hpp"
 #include "pictures.hpp"
+#include "xclient.hpp"
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-namespace kit {
-struct Frame;
-}
 
 namespace model {
 
@@ -75,8 +72,12 @@ Sprite sprite(int depth, const Image &picture, const Image &mask);
 Screen frame(const Screen &backdrop, const Sprite &sprite, int pointer_x,
              int pointer_y);
 
-// Where a screenshot differs from the screen, each seen at the precision of
-// the screen's depth (5, 6 or 8 bits a channel).
-kit::Mismatch compare(const Screen &want, const kit::Frame &got);
+// Where a screenshot differs from the screen, the screen's top-left corner
+// at `origin` in the shot. Each channel is compared in the bits that the
+// screen's depth and the X server's visual both have: a 16-bit server holds
+// the top 5, 6 and 5 bits of a 32-bit screen's channels, and a 24- or
+// 30-bit server all the bits of a 15- or 16-bit screen's.
+kit::Mismatch compare(const Screen &want, const kit::Frame &got,
+                      kit::Point origin = {0, 0});
 
 } // namespace model

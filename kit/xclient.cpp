@@ -47,6 +47,28 @@ std::uint8_t widen_rounded(unsigned v, int n)
    return static_cast<std::uint8_t>((v * 255 + max / 2) / max);
 }
 
+unsigned Frame::channel(int x, int y, int c) const
+{
+   const std::uint32_t p = raw[static_cast<std::size_t>(y) * w + x];
+   return (p & masks[c]) >> shift(masks[c]);
+}
+
+int Frame::bits(int c) const
+{
+   return ::kit::bits(masks[c]);
+}
+
+Frame Frame::of(const pictures::Image &img)
+{
+   Frame f;
+   f.w = img.w;
+   f.h = img.h;
+   f.rgb = img;
+   for (const pictures::Rgb &p : img.px)
+      f.raw.push_back(std::uint32_t{p.r} << 16 | std::uint32_t{p.g} << 8 | p.b);
+   return f;
+}
+
 bool Frame::all_black() const
 {
    for (auto p : raw)
@@ -85,6 +107,9 @@ Frame XClient::grab()
    f.rgb = pictures::Image(f.w, f.h);
    const unsigned long rm = img->red_mask, gm = img->green_mask,
                        bm = img->blue_mask;
+   f.masks[0] = static_cast<std::uint32_t>(rm);
+   f.masks[1] = static_cast<std::uint32_t>(gm);
+   f.masks[2] = static_cast<std::uint32_t>(bm);
    for (int y = 0; y < f.h; y++) {
       for (int x = 0; x < f.w; x++) {
          unsigned long p = XGetPixel(img, x, y);

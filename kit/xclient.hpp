@@ -16,6 +16,10 @@ struct Frame {
    int w = 0, h = 0;
    std::vector<std::uint32_t> raw;
    pictures::Image rgb;
+   std::uint32_t masks[3] = {0xFF0000, 0xFF00, 0xFF}; // red, green, blue
+   // A channel of a pixel as the server holds it, and its width in bits.
+   unsigned channel(int x, int y, int c) const;
+   int bits(int c) const;
    bool operator==(const Frame &o) const
    {
       return w == o.w && h == o.h && raw == o.raw;
@@ -25,6 +29,8 @@ struct Frame {
       return !(*this == o);
    }
    bool all_black() const;
+   // A picture as if grabbed from a 24-bit server.
+   static Frame of(const pictures::Image &img);
 };
 
 class XClient {

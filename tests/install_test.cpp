@@ -195,9 +195,9 @@ TEST(Install, HeadlessRunSavesAScreenshotAndAnAnimationOfTheSprite)
    EXPECT_GT(anim.frames, 10u);
 
    // The screenshot is the demo with the pointer where the run left it.
-   Frame shot;
-   shot.rgb = read_png(out / "screenshot.png");
-   EXPECT_TRUE(no_mismatch(model::compare(demo_frame(32, {390, 250}), shot)));
+   EXPECT_TRUE(no_mismatch(
+       model::compare(demo_frame(32, {390, 250}),
+                      Frame::of(read_png(out / "screenshot.png")))));
 }
 
 } // namespace
