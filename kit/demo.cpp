@@ -70,11 +70,12 @@ const pictures::Image &demo_mask_as_loaded()
    return mask;
 }
 
-model::Screen demo_frame(int depth, Point at)
+model::Screen demo_frame(int depth, Point at, model::Order order)
 {
    return model::frame(
-       model::backdrop(depth, demo_scene()),
-       model::sprite(depth, demo_scene(), demo_mask_as_loaded()), at.x, at.y);
+       model::backdrop(depth, demo_scene(), order),
+       model::sprite(depth, demo_scene(), demo_mask_as_loaded(), order), at.x,
+       at.y);
 }
 
 std::optional<Frame> wait_stable(XClient &x, milliseconds timeout)
@@ -102,7 +103,7 @@ bool wait_for_frame(XClient &x, const Frame &want, milliseconds timeout)
 }
 
 Mismatch show_at(XClient &x, Point at, const model::Screen &want,
-                 milliseconds timeout)
+                 milliseconds timeout, Point origin)
 {
    Mismatch last;
    auto next_move = Clock::now();
@@ -110,10 +111,10 @@ Mismatch show_at(XClient &x, Point at, const model::Screen &want,
        after(timeout),
        [&] {
           if (Clock::now() >= next_move) {
-             point_at(x, at);
+             point_at(x, {origin.x + at.x, origin.y + at.y});
              next_move = Clock::now() + milliseconds(500);
           }
-          last = model::compare(want, x.grab());
+          last = model::compare(want, x.grab(), origin);
           return !last;
        },
        milliseconds(15));

@@ -67,7 +67,8 @@ class AppDir {
 const pictures::Image &demo_scene();
 const pictures::Image &demo_mask_as_loaded();
 // The shipped pictures' frame at a depth with the pointer at `at`.
-model::Screen demo_frame(int depth, Point at);
+model::Screen demo_frame(int depth, Point at,
+                         model::Order order = model::Order::red_high);
 
 // Waits for a picture that is not all black and stays the same on several
 // grabs in a row. Nothing when the deadline passes first.
@@ -80,8 +81,12 @@ bool wait_for_frame(XClient &x, const Frame &want, milliseconds timeout);
 // has only just started can miss a motion (its input handling may not be
 // running yet), so the pointer is moved again at intervals until the frame
 // appears. Returns the last grab's mismatch: empty on success.
+// The screen's top-left corner is at `origin` on the server's screen (the
+// middle of a larger screen, for instance), and `at` is a place on the
+// program's screen.
 Mismatch show_at(XClient &x, Point at, const model::Screen &want,
-                 milliseconds timeout = milliseconds(15000));
+                 milliseconds timeout = milliseconds(15000),
+                 Point origin = {0, 0});
 
 // Ends a running demo with a key, pressed again until it is noticed; the
 // result once it has exited (exited = false if it would not).

@@ -264,6 +264,21 @@ Mismatch compare(const pictures::Image &expected, const pictures::Image &got,
    return m;
 }
 
+void Mismatch::add(int x, int y)
+{
+   if (!count) {
+      left = right = x;
+      top = bottom = y;
+   }
+   count++;
+   left = std::min(left, x);
+   right = std::max(right, x);
+   top = std::min(top, y);
+   bottom = std::max(bottom, y);
+   if (first.size() < 8)
+      first.push_back({x, y, expected.at(x, y), got.at(x, y)});
+}
+
 std::string Mismatch::describe() const
 {
    char line[200];

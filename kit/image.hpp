@@ -40,6 +40,8 @@ struct Mismatch {
    {
       return size_differs || count > 0;
    }
+   // Counts one more differing pixel, one that the pictures cannot show.
+   void add(int x, int y);
    // Sizes, the number of differing pixels, their bounding box and the
    // first few with both values.
    std::string describe() const;

@@ -7,19 +7,17 @@ namespace model {
 namespace {
 
 struct Format {
-   int rbits, gbits, bbits, rshift, gshift;
+   int rbits, gbits, bbits, rshift, gshift, bshift;
 };
 
-Format format(int depth)
+Format format(int depth, Order order)
 {
-   switch (depth) {
-   case 15:
-      return {5, 5, 5, 10, 5};
-   case 16:
-      return {5, 6, 5, 11, 5};
-   default:
-      return {8, 8, 8, 16, 8};
-   }
+   Format f = depth == 15   ? Format{5, 5, 5, 10, 5, 0}
+              : depth == 16 ? Format{5, 6, 5, 11, 5, 0}
+                            : Format{8, 8, 8, 16, 8, 0};
+   if (order == Order::blue_high)
+      std::swap(f.rshift, f.bshift);
+   return f;
 }
 
 } // namespace
@@ -30,38 +28,42 @@ std::uint8_t widen_repeat(unsigned v, int bits)
        bits == 8 ? v : (v << (8 - bits)) | (v >> (2 * bits - 8)));
 }
 
-std::uint32_t pack(int depth, Rgb c)
+std::uint32_t pack(int depth, Rgb c, Order order)
 {
-   Format f = format(depth);
+   Format f = format(depth, order);
    return (static_cast<std::uint32_t>(c.r >> (8 - f.rbits)) << f.rshift) |
           (static_cast<std::uint32_t>(c.g >> (8 - f.gbits)) << f.gshift) |
-          static_cast<std::uint32_t>(c.b >> (8 - f.bbits));
+          (static_cast<std::uint32_t>(c.b >> (8 - f.bbits)) << f.bshift);
 }
 
-Rgb unpack(int depth, std::uint32_t p)
+Rgb unpack(int depth, std::uint32_t p, Order order)
 {
-   Format f = format(depth);
+   Format f = format(depth, order);
    auto field = [&](int shift, int bits) {
       return widen_repeat((p >> shift) & ((1u << bits) - 1), bits);
    };
    return {field(f.rshift, f.rbits), field(f.gshift, f.gbits),
-           field(0, f.bbits)};
+           field(f.bshift, f.bbits)};
 }
 
-std::uint32_t multiply(int depth, std::uint32_t picture, Rgb tint)
+std::uint32_t multiply(int depth, std::uint32_t picture, Rgb tint, Order order)
 {
-   Rgb p = unpack(depth, picture), t = unpack(depth, pack(depth, tint));
-   return pack(depth, {static_cast<std::uint8_t>(p.r * t.r / 256),
-                       static_cast<std::uint8_t>(p.g * t.g / 256),
-                       static_cast<std::uint8_t>(p.b * t.b / 256)});
+   Rgb p = unpack(depth, picture, order),
+       t = unpack(depth, pack(depth, tint, order), order);
+   return pack(depth,
+               {static_cast<std::uint8_t>(p.r * t.r / 256),
+                static_cast<std::uint8_t>(p.g * t.g / 256),
+                static_cast<std::uint8_t>(p.b * t.b / 256)},
+               order);
 }
 
-std::uint32_t alpha_over(int depth, std::uint32_t sprite, std::uint32_t dst)
+std::uint32_t alpha_over(int depth, std::uint32_t sprite, std::uint32_t dst,
+                         Order order)
 {
    // Unsigned 64-bit throughout, as the library computes: a negative
    // difference wraps, and the fields of one word borrow from each other.
    std::uint64_t a = sprite >> 24;
-   const Rgb s = unpack(32, sprite & 0xFFFFFF);
+   const Rgb s = unpack(32, sprite & 0xFFFFFF, order);
    if (depth == 24 || depth == 32) {
       std::uint64_t n = a ? a + 1 : 0;
       std::uint64_t x = sprite & 0xFFFFFF, y = dst;
@@ -71,7 +73,9 @@ std::uint32_t alpha_over(int depth, std::uint32_t sprite, std::uint32_t dst)
    }
    std::uint64_t n = a ? (a + 1) / 8 : 0;
    const std::uint64_t mask = depth == 16 ? 0x7E0F81F : 0x3E07C1F;
-   std::uint64_t x = pack(depth, s);
+   std::uint64_t x = pack(depth, s, order);
+   // The library's 15-bit blender loses this bit of the sprite's colour:
+   // the middle bit of the channel packed highest.
    if (depth == 15)
       x &= ~std::uint64_t{0x1000};
    x = (x | (x << 16)) & mask;
@@ -90,7 +94,7 @@ Image Screen::rgb() const
 {
    Image img(w, h);
    for (std::size_t i = 0; i < px.size(); i++)
-      img.px[i] = unpack(depth, px[i]);
+      img.px[i] = unpack(depth, px[i], order);
    return img;
 }
 
@@ -105,37 +109,39 @@ Image as_loaded_grey(const Image &grey)
    return img;
 }
 
-Screen backdrop(int depth, const Image &picture)
+Screen backdrop(int depth, const Image &picture, Order order)
 {
    Screen s;
    s.depth = depth;
+   s.order = order;
    s.px.resize(static_cast<std::size_t>(s.w) * s.h);
    for (int y = 0; y < s.h; y++) {
       // The library's stretch picks source pixel floor(i * source / dest).
       int sy = static_cast<int>(static_cast<long long>(y) * picture.h / s.h);
       for (int x = 0; x < s.w; x++) {
          int sx = static_cast<int>(static_cast<long long>(x) * picture.w / s.w);
-         s.at(x, y) =
-             multiply(depth, pack(depth, picture.at(sx, sy)), {32, 16, 128});
+         s.at(x, y) = multiply(depth, pack(depth, picture.at(sx, sy), order),
+                               {32, 16, 128}, order);
       }
    }
    Image caption = kit::text_mask("640x480, " + std::to_string(depth) + "bpp");
    for (int y = 0; y < caption.h; y++)
       for (int x = 0; x < caption.w; x++)
          if (caption.at(x, y).r)
-            s.at(x, y) = pack(depth, {255, 255, 255});
+            s.at(x, y) = pack(depth, {255, 255, 255}, order);
    return s;
 }
 
-Sprite sprite(int depth, const Image &picture, const Image &mask)
+Sprite sprite(int depth, const Image &picture, const Image &mask, Order order)
 {
    Sprite sp{picture.w, picture.h, {}};
    for (int y = 0; y < picture.h; y++) {
       for (int x = 0; x < picture.w; x++) {
          Rgb m =
              (x < mask.w && y < mask.h) ? mask.at(x, y) : Rgb{255, 255, 255};
-         std::uint32_t colour =
-             pack(32, unpack(depth, pack(depth, picture.at(x, y))));
+         std::uint32_t colour = pack(
+             32, unpack(depth, pack(depth, picture.at(x, y), order), order),
+             order);
          sp.px.push_back(static_cast<std::uint32_t>(mask_alpha(m)) << 24 |
                          colour);
       }
@@ -157,39 +163,68 @@ Screen frame(const Screen &backdrop, const Sprite &sprite, int pointer_x,
              sprite.px[static_cast<std::size_t>(y) * sprite.w + x];
          std::uint32_t &d = s.at(sx, sy);
          for (int i = 0; i < 112; i++)
-            d = alpha_over(s.depth, p, d);
+            d = alpha_over(s.depth, p, d, s.order);
       }
    }
    return s;
 }
 
+unsigned to_visual(int depth, int channel, unsigned v, int server_bits)
+{
+   const Format f = format(depth, Order::red_high);
+   const int bits = channel == 0 ? f.rbits : channel == 1 ? f.gbits : f.bbits;
+   if (server_bits <= bits)
+      return v >> (bits - server_bits);
+   if (depth == 15 && channel == 1 && server_bits == 6)
+      return v << 1 | 1;
+   return v * ((1u << server_bits) - 1) / ((1u << bits) - 1);
+}
+
 kit::Mismatch compare(const Screen &want, const kit::Frame &got,
-                      kit::Point origin)
+                      kit::Point origin, Precision precision)
 {
    if (origin.x < 0 || origin.y < 0 || origin.x + want.w > got.w ||
        origin.y + want.h > got.h)
       return kit::compare(want.rgb(), got.rgb);
-   const Format f = format(want.depth);
+   const Format f = format(want.depth, want.order);
    const int lib_bits[3] = {f.rbits, f.gbits, f.bbits},
-             lib_shift[3] = {f.rshift, f.gshift, 0};
+             lib_shift[3] = {f.rshift, f.gshift, f.bshift};
    Image expected(want.w, want.h), seen(want.w, want.h);
+   std::vector<bool> below(want.px.size(), false);
    for (int y = 0; y < want.h; y++) {
       for (int x = 0; x < want.w; x++) {
          std::uint8_t e[3], g[3];
          for (int c = 0; c < 3; c++) {
-            const int shared = std::min(lib_bits[c], got.bits(c));
             const unsigned v =
                 (want.at(x, y) >> lib_shift[c]) & ((1u << lib_bits[c]) - 1);
+            const unsigned seen_v = got.channel(origin.x + x, origin.y + y, c);
+            if (precision == Precision::server_bits) {
+               // Pictures hold at most 8 bits; the bits below them are
+               // compared on their own further down.
+               const int cut = std::max(0, got.bits(c) - 8);
+               const unsigned expected_v =
+                   to_visual(want.depth, c, v, got.bits(c));
+               e[c] = kit::widen_rounded(expected_v >> cut, got.bits(c) - cut);
+               g[c] = kit::widen_rounded(seen_v >> cut, got.bits(c) - cut);
+               if (expected_v != seen_v && e[c] == g[c])
+                  below[static_cast<std::size_t>(y) * want.w + x] = true;
+               continue;
+            }
+            const int shared = std::min(lib_bits[c], got.bits(c));
             e[c] = widen_repeat(v >> (lib_bits[c] - shared), shared);
-            g[c] = widen_repeat(got.channel(origin.x + x, origin.y + y, c) >>
-                                    (got.bits(c) - shared),
-                                shared);
+            g[c] = widen_repeat(seen_v >> (got.bits(c) - shared), shared);
          }
          expected.at(x, y) = {e[0], e[1], e[2]};
          seen.at(x, y) = {g[0], g[1], g[2]};
       }
    }
-   return kit::compare(expected, seen);
+   kit::Mismatch m = kit::compare(expected, seen);
+   for (int y = 0; y < want.h; y++)
+      for (int x = 0; x < want.w; x++)
+         if (below[static_cast<std::size_t>(y) * want.w + x] &&
+             expected.at(x, y) == seen.at(x, y))
+            m.add(x, y);
+   return m;
 }
 
 } // namespace model

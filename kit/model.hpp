@@ -17,21 +17,32 @@ namespace model {
 using pictures::Image;
 using pictures::Rgb;
 
+// Which channel the library packs in the high bits. Its X11 driver packs
+// red there when the server's visual is one it knows (15, 16, 24 or 32
+// bits); on other visuals, a 30-bit one among them, and with no display, it
+// keeps its own default, blue high. The order decides where the alpha
+// blender's arithmetic borrows between channels, and which channel its
+// 15-bit fault hits.
+enum class Order { red_high, blue_high };
+
 // makecol at a depth: each channel keeps its top 5, 6 or 8 bits.
-std::uint32_t pack(int depth, Rgb c);
+std::uint32_t pack(int depth, Rgb c, Order order = Order::red_high);
 // getr/getg/getb at a depth: a 5- or 6-bit channel is widened by repeating
 // its top bits below it (widen_repeat).
-Rgb unpack(int depth, std::uint32_t p);
+Rgb unpack(int depth, std::uint32_t p, Order order = Order::red_high);
 std::uint8_t widen_repeat(unsigned v, int bits);
 
 // The multiply blender at full strength: channel by channel c * tint / 256.
-std::uint32_t multiply(int depth, std::uint32_t picture, Rgb tint);
+std::uint32_t multiply(int depth, std::uint32_t picture, Rgb tint,
+                       Order order = Order::red_high);
 
 // One pixel of a 32-bit sprite (alpha in the top byte) drawn translucently
 // over a pixel of the given depth with the alpha blender. The arithmetic is
 // the library's packed integer arithmetic, truncation included; at 15 bits
-// the library loses the sprite red channel's middle bit (value 4 of 31).
-std::uint32_t alpha_over(int depth, std::uint32_t sprite, std::uint32_t dst);
+// the library loses the middle bit of the sprite's highest-packed channel
+// (red's value 4 of 31, in the usual order).
+std::uint32_t alpha_over(int depth, std::uint32_t sprite, std::uint32_t dst,
+                         Order order = Order::red_high);
 
 // The alpha a mask pixel gives: half its brightness sum, less 128, at least 0.
 int mask_alpha(Rgb mask_pixel);
@@ -39,6 +50,7 @@ int mask_alpha(Rgb mask_pixel);
 // A picture as the library holds it at a depth.
 struct Screen {
    int depth = 32;
+   Order order = Order::red_high;
    int w = 640, h = 480;
    std::vector<std::uint32_t> px;
    std::uint32_t &at(int x, int y)
@@ -58,7 +70,7 @@ Image as_loaded_grey(const Image &grey);
 
 // The backdrop: the picture at the screen's depth, multiplied by the tint,
 // stretched over the screen, with the white caption at the top-left.
-Screen backdrop(int depth, const Image &picture);
+Screen backdrop(int depth, const Image &picture, Order order = Order::red_high);
 
 // The 32-bit sprite: the picture's colours after a round trip through the
 // screen's depth, with alpha from the mask (254 where the mask has no pixel).
@@ -66,18 +78,32 @@ struct Sprite {
    int w, h;
    std::vector<std::uint32_t> px;
 };
-Sprite sprite(int depth, const Image &picture, const Image &mask);
+Sprite sprite(int depth, const Image &picture, const Image &mask,
+              Order order = Order::red_high);
 
 // One frame: the sprite centred on the pointer, drawn 112 times.
 Screen frame(const Screen &backdrop, const Sprite &sprite, int pointer_x,
              int pointer_y);
 
+// A channel (0 red, 1 green, 2 blue) of the library's pixel at a depth as
+// its X11 driver writes it into a visual with `server_bits` for it, as
+// measured on 16- and 30-bit servers: cut to its top bits where the server
+// has fewer, else scaled to the server's range and rounded down (v * 1023 /
+// 31 on a 10-bit channel), but for 15-bit green on a 16-bit server, which
+// becomes 2 v + 1.
+unsigned to_visual(int depth, int channel, unsigned v, int server_bits);
+
+// How much of each channel a comparison looks at: the bits that the
+// screen's depth and the server's visual both have (a 16-bit server holds
+// the top 5, 6 and 5 bits of a 32-bit screen's channels, a 24-bit server
+// all the bits of a 15-bit screen's), or every bit the server holds, by
+// to_visual.
+enum class Precision { shared_bits, server_bits };
+
 // Where a screenshot differs from the screen, the screen's top-left corner
-// at `origin` in the shot. Each channel is compared in the bits that the
-// screen's depth and the X server's visual both have: a 16-bit server holds
-// the top 5, 6 and 5 bits of a 32-bit screen's channels, and a 24- or
-// 30-bit server all the bits of a 15- or 16-bit screen's.
+// at `origin` in the shot.
 kit::Mismatch compare(const Screen &want, const kit::Frame &got,
-                      kit::Point origin = {0, 0});
+                      kit::Point origin = {0, 0},
+                      Precision precision = Precision::shared_bits);
 
 } // namespace model

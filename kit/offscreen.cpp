@@ -9,34 +9,28 @@
 
 namespace kit {
 
-void start_offscreen()
+void start_offscreen(model::Order order)
 {
-   static const bool ready = [] {
-      if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
-         return false;
-      // Without a display the library packs blue in the high bits. Its X11
-      // driver, on the usual TrueColor visuals, packs red there, as the
-      // program's screen and the model have it; the packing decides where
-      // the alpha blender's arithmetic borrows between channels.
-      _rgb_r_shift_15 = 10;
-      _rgb_g_shift_15 = 5;
-      _rgb_b_shift_15 = 0;
-      _rgb_r_shift_16 = 11;
-      _rgb_g_shift_16 = 5;
-      _rgb_b_shift_16 = 0;
-      _rgb_r_shift_24 = _rgb_r_shift_32 = 16;
-      _rgb_g_shift_24 = _rgb_g_shift_32 = 8;
-      _rgb_b_shift_24 = _rgb_b_shift_32 = 0;
-      _rgb_a_shift_32 = 24;
-      return true;
-   }();
+   static const bool ready = install_allegro(SYSTEM_NONE, &errno, atexit) == 0;
    if (!ready)
       throw std::runtime_error("cannot start the library off-screen");
+   // Without a display the library packs blue in the high bits; its X11
+   // driver packs red there on the usual visuals (see model::Order).
+   const bool red = order == model::Order::red_high;
+   _rgb_r_shift_15 = red ? 10 : 0;
+   _rgb_b_shift_15 = red ? 0 : 10;
+   _rgb_r_shift_16 = red ? 11 : 0;
+   _rgb_b_shift_16 = red ? 0 : 11;
+   _rgb_r_shift_24 = _rgb_r_shift_32 = red ? 16 : 0;
+   _rgb_b_shift_24 = _rgb_b_shift_32 = red ? 0 : 16;
+   _rgb_g_shift_15 = _rgb_g_shift_16 = 5;
+   _rgb_g_shift_24 = _rgb_g_shift_32 = 8;
+   _rgb_a_shift_32 = 24;
 }
 
 pictures::Image text_mask(const std::string &text)
 {
-   start_offscreen();
+   start_offscreen(model::Order::red_high);
    const int depth = get_color_depth();
    set_color_depth(32);
    BITMAP *b =

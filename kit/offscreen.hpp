@@ -4,6 +4,7 @@
 // library itself.
 #pragma once
 
+#include "model.hpp"
 #include "pictures.hpp"
 
 #include <string>
@@ -13,9 +14,10 @@ struct BITMAP;
 namespace kit {
 
 // Starts the library for memory bitmaps only (no display, input or timer,
-// which its display-less system driver cannot run), with pixels packed as
-// its X11 driver packs them. Throws if it cannot.
-void start_offscreen();
+// which its display-less system driver cannot run), with its pixels packed
+// in the given order: by default as its X11 driver packs them on the usual
+// visuals. Throws if it cannot.
+void start_offscreen(model::Order order = model::Order::red_high);
 
 // Which pixels the library's font lights for this text: white on black.
 pictures::Image text_mask(const std::string &text);

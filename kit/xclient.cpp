@@ -161,6 +161,25 @@ int XClient::viewable_windows()
    return viewable;
 }
 
+bool XClient::window_manager_running()
+{
+   Display *d = as_display(dpy_);
+   Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", True);
+   if (check == None)
+      return false;
+   Atom type;
+   int format;
+   unsigned long n, left;
+   unsigned char *data = nullptr;
+   const bool found = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1,
+                                         False, AnyPropertyType, &type, &format,
+                                         &n, &left, &data) == Success &&
+                      n > 0;
+   if (data)
+      XFree(data);
+   return found;
+}
+
 void point_at(XClient &x, Point at)
 {
    x.move_pointer(at.x > 0 ? at.x - 1 : at.x + 1, at.y);

@@ -71,15 +71,26 @@ TEST(GeneratedPictures, DemoPicturesAreWhatTheModelAssumes)
                            loaded(read_file(build_dir() + "/mysha.pcx"), 32))));
 }
 
-class ModelAgreesWithTheLibrary : public ::testing::TestWithParam<int> {};
+// Both channel orders the library packs in: red high, as on the usual X
+// visuals, and blue high, as on a 30-bit one.
+class ModelAgreesWithTheLibrary
+    : public ::testing::TestWithParam<std::tuple<int, bool>> {};
 
 INSTANTIATE_TEST_SUITE_P(AllDepths, ModelAgreesWithTheLibrary,
-                         ::testing::Values(15, 16, 24, 32), ParamName());
+                         ::testing::Combine(::testing::Values(15, 16, 24, 32),
+                                            ::testing::Bool()),
+                         [](const auto &info) {
+                            return param_name(std::get<0>(info.param)) +
+                                   (std::get<1>(info.param) ? "_red_high"
+                                                            : "_blue_high");
+                         });
 
 TEST_P(ModelAgreesWithTheLibrary, OnPackingTintAndCompoundedAlpha)
 {
-   const int depth = GetParam();
-   start_offscreen();
+   const int depth = std::get<0>(GetParam());
+   const model::Order order = std::get<1>(GetParam()) ? model::Order::red_high
+                                                      : model::Order::blue_high;
+   start_offscreen(order);
    // Every mask level from black to white over random colours, on a random
    // backdrop, drawn as one of the program's frames.
    const int w = 256, h = 48;
@@ -101,12 +112,13 @@ TEST_P(ModelAgreesWithTheLibrary, OnPackingTintAndCompoundedAlpha)
 
    model::Screen want;
    want.depth = depth;
+   want.order = order;
    want.w = back.w;
    want.h = back.h;
    for (const Rgb &p : back.px)
-      want.px.push_back(model::pack(depth, p));
-   want = model::frame(want, model::sprite(depth, picture, mask), 20 + w / 2,
-                       20 + h / 2);
+      want.px.push_back(model::pack(depth, p, order));
+   want = model::frame(want, model::sprite(depth, picture, mask, order),
+                       20 + w / 2, 20 + h / 2);
    EXPECT_TRUE(no_mismatch(compare(want.rgb(), to_image(shown))));
    EXPECT_TRUE(no_mismatch(compare(to_image(background), to_image(buffer))))
        << "the erase left a trace";
@@ -117,8 +129,10 @@ TEST_P(ModelAgreesWithTheLibrary, OnPackingTintAndCompoundedAlpha)
    for (int y = 0; y < h; y++)
       for (int x = 0; x < w; x++)
          tinted.at(x, y) = model::unpack(
-             depth, model::multiply(depth, model::pack(depth, picture.at(x, y)),
-                                    {32, 16, 128}));
+             depth,
+             model::multiply(depth, model::pack(depth, picture.at(x, y), order),
+                             {32, 16, 128}, order),
+             order);
    EXPECT_TRUE(no_mismatch(compare(tinted, to_image(source))));
 
    for (BITMAP *b : {source, mask32, sprite, buffer, background, shown})
