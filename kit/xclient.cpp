@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <map>
 #include <stdexcept>
 
 namespace kit {
@@ -110,14 +111,31 @@ Frame XClient::grab()
    f.masks[0] = static_cast<std::uint32_t>(rm);
    f.masks[1] = static_cast<std::uint32_t>(gm);
    f.masks[2] = static_cast<std::uint32_t>(bm);
+   // A visual without channel masks (PseudoColor) is read through its
+   // colour map, one query per pixel value.
+   std::map<unsigned long, pictures::Rgb> palette;
+   auto looked_up = [&](unsigned long p) {
+      auto it = palette.find(p);
+      if (it != palette.end())
+         return it->second;
+      XColor c;
+      c.pixel = p;
+      XQueryColor(d, DefaultColormap(d, DefaultScreen(d)), &c);
+      const pictures::Rgb rgb = {static_cast<std::uint8_t>(c.red >> 8),
+                                 static_cast<std::uint8_t>(c.green >> 8),
+                                 static_cast<std::uint8_t>(c.blue >> 8)};
+      return palette[p] = rgb;
+   };
    for (int y = 0; y < f.h; y++) {
       for (int x = 0; x < f.w; x++) {
          unsigned long p = XGetPixel(img, x, y);
          f.raw[static_cast<std::size_t>(y) * f.w + x] =
              static_cast<std::uint32_t>(p);
-         f.rgb.at(x, y) = {widen_rounded((p & rm) >> shift(rm), bits(rm)),
-                           widen_rounded((p & gm) >> shift(gm), bits(gm)),
-                           widen_rounded((p & bm) >> shift(bm), bits(bm))};
+         f.rgb.at(x, y) =
+             rm ? pictures::Rgb{widen_rounded((p & rm) >> shift(rm), bits(rm)),
+                                widen_rounded((p & gm) >> shift(gm), bits(gm)),
+                                widen_rounded((p & bm) >> shift(bm), bits(bm))}
+                : looked_up(p);
       }
    }
    XDestroyImage(img);
