@@ -1,0 +1,315 @@
+// Draws the figures of docs/how-it-works.md, stage by stage in the
+// program's order, with the library's own calls on memory bitmaps (no X
+// server), from the shipped pictures.
+//
+// Usage: make_figures [DIR]   (default: docs/figures)
+// Writes DIR/*.png, and DIR/opacity.tsv, the data of the opacity plot that
+// DIR/opacity.gp turns into DIR/opacity.png with gnuplot. Prints the
+// numbers the page quotes.
+
+#include "image.hpp"
+#include "offscreen.hpp"
+
+#include <allegro.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using pictures::Image;
+using pictures::Rgb;
+
+std::string dir = "docs/figures";
+
+void save(const std::string &name, const Image &img)
+{
+   kit::write_png(dir + "/" + name, img);
+   std::printf("wrote %s/%s\n", dir.c_str(), name.c_str());
+}
+
+// Panels side by side with a gap, each with a label under it in the
+// library's font.
+Image row(const std::vector<Image> &panels,
+          const std::vector<std::string> &labels)
+{
+   const int gap = 8, label = 14;
+   int w = -gap, h = 0;
+   for (const Image &p : panels) {
+      w += p.w + gap;
+      h = std::max(h, p.h);
+   }
+   set_color_depth(32);
+   BITMAP *b = create_bitmap(w, h + label);
+   clear_to_color(b, makecol(255, 255, 255));
+   int x = 0;
+   for (std::size_t i = 0; i < panels.size(); i++) {
+      BITMAP *p = kit::from_image(panels[i], 32);
+      blit(p, b, 0, 0, x, 0, p->w, p->h);
+      destroy_bitmap(p);
+      if (i < labels.size())
+         textout_centre_ex(b, font, labels[i].c_str(), x + panels[i].w / 2,
+                           h + 4, makecol(0, 0, 0), -1);
+      x += panels[i].w + gap;
+   }
+   Image out = kit::to_image(b);
+   destroy_bitmap(b);
+   return out;
+}
+
+// Rows one under the other, left-aligned, on white.
+Image stack(const std::vector<Image> &rows)
+{
+   int w = 0, h = 0;
+   for (const Image &r : rows) {
+      w = std::max(w, r.w);
+      h += r.h;
+   }
+   Image out(w, h, {255, 255, 255});
+   int y0 = 0;
+   for (const Image &r : rows) {
+      for (int y = 0; y < r.h; y++)
+         for (int x = 0; x < r.w; x++)
+            out.at(x, y0 + y) = r.at(x, y);
+      y0 += r.h;
+   }
+   return out;
+}
+
+Image half(const Image &img)
+{
+   Image out(img.w / 2, img.h / 2);
+   for (int y = 0; y < out.h; y++)
+      for (int x = 0; x < out.w; x++) {
+         int s[3] = {0, 0, 0};
+         for (int dy = 0; dy < 2; dy++)
+            for (int dx = 0; dx < 2; dx++) {
+               const Rgb &p = img.at(2 * x + dx, 2 * y + dy);
+               s[0] += p.r;
+               s[1] += p.g;
+               s[2] += p.b;
+            }
+         out.at(x, y) = {static_cast<std::uint8_t>((s[0] + 2) / 4),
+                         static_cast<std::uint8_t>((s[1] + 2) / 4),
+                         static_cast<std::uint8_t>((s[2] + 2) / 4)};
+      }
+   return out;
+}
+
+// One channel of a picture as grey.
+Image channel(const Image &img, int c)
+{
+   Image out = img;
+   for (Rgb &p : out.px) {
+      const std::uint8_t v = c == 0 ? p.r : c == 1 ? p.g : p.b;
+      p = {v, v, v};
+   }
+   return out;
+}
+
+BITMAP *load(const char *name, int depth)
+{
+   set_color_depth(depth);
+   BITMAP *b =
+       load_bitmap((std::string(VEILSPRITE_DATA_DIR "/") + name).c_str(), NULL);
+   if (!b)
+      throw std::runtime_error(std::string("cannot load ") + name);
+   return b;
+}
+
+// The alpha of each sprite pixel in false colour: black where it is 0,
+// the soft band 1 to 40 from blue through green to yellow, and above it
+// grey rising to white.
+Image alpha_map(BITMAP *sprite)
+{
+   Image out(sprite->w, sprite->h);
+   for (int y = 0; y < sprite->h; y++)
+      for (int x = 0; x < sprite->w; x++) {
+         const int a = geta32(getpixel(sprite, x, y));
+         Rgb c = {0, 0, 0};
+         if (a > 0 && a <= 40) {
+            const int t = (a - 1) * 255 / 39;
+            c = {static_cast<std::uint8_t>(t > 127 ? (t - 128) * 2 : 0),
+                 static_cast<std::uint8_t>(std::min(255, 80 + t)),
+                 static_cast<std::uint8_t>(t < 128 ? 255 - 2 * t : 0)};
+         }
+         else if (a > 40) {
+            const auto v = static_cast<std::uint8_t>(96 + (a - 41) * 159 / 213);
+            c = {v, v, v};
+         }
+         out.at(x, y) = c;
+      }
+   return out;
+}
+
+BITMAP *checkerboard(int w, int h)
+{
+   set_color_depth(32);
+   BITMAP *b = create_bitmap(w, h);
+   for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++)
+         putpixel(b, x, y,
+                  (x / 10 + y / 10) % 2 ? makecol(200, 200, 200)
+                                        : makecol(120, 120, 120));
+   return b;
+}
+
+// The opacity one pixel reaches after n draws: a white sprite pixel whose
+// alpha comes from a mask of this grey, drawn n times over black at 32
+// bits, read back as the fraction of white.
+double opacity(int grey, int n)
+{
+   set_color_depth(32);
+   BITMAP *white = create_bitmap(1, 1), *mask = create_bitmap(1, 1),
+          *dst = create_bitmap(1, 1);
+   clear_to_color(white, makecol(255, 255, 255));
+   clear_to_color(mask, makecol(grey, grey, grey));
+   clear_to_color(dst, makecol(0, 0, 0));
+   BITMAP *sprite = kit::sprite_with_alpha(white, mask);
+   set_alpha_blender();
+   for (int i = 0; i < n; i++)
+      draw_trans_sprite(dst, sprite, 0, 0);
+   const double v = getr32(getpixel(dst, 0, 0)) / 255.0;
+   for (BITMAP *b : {white, mask, dst, sprite})
+      destroy_bitmap(b);
+   return v;
+}
+
+void plot_data()
+{
+   std::ofstream tsv(dir + "/opacity.tsv");
+   tsv << "# grey\talpha\tn=1\tn=8\tn=32\tn=112\n";
+   for (int grey = 86; grey <= 255; grey++) {
+      tsv << grey << "\t" << std::max(0, grey * 3 / 2 - 128);
+      for (int n : {1, 8, 32, 112}) {
+         char v[16];
+         std::snprintf(v, sizeof v, "\t%.4f", opacity(grey, n));
+         tsv << v;
+      }
+      tsv << "\n";
+   }
+   std::printf("wrote %s/opacity.tsv\n", dir.c_str());
+   for (int grey : {86, 90, 95, 100, 105, 112, 120, 128, 170, 255})
+      std::printf("grey %d: alpha %d, opacity after 1/8/32/112 draws: %.3f "
+                  "%.3f %.3f %.3f\n",
+                  grey, std::max(0, grey * 3 / 2 - 128), opacity(grey, 1),
+                  opacity(grey, 8), opacity(grey, 32), opacity(grey, 112));
+}
+
+// One patch of pure colours at alpha 128 over black, one draw, at 15 and
+// at 16 bits: the library's 15-bit blender loses red's middle bit.
+void depth_patch()
+{
+   std::vector<Image> panels;
+   const Rgb colours[] = {
+       {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}, {180, 90, 40}};
+   for (int depth : {15, 16}) {
+      set_color_depth(32);
+      BITMAP *src = create_bitmap(5 * 32, 48),
+             *mask = create_bitmap(5 * 32, 48);
+      for (int i = 0; i < 5; i++)
+         rectfill(src, i * 32, 0, i * 32 + 31, 47,
+                  makecol(colours[i].r, colours[i].g, colours[i].b));
+      clear_to_color(mask, makecol(171, 171, 171)); // alpha 128
+      BITMAP *sprite = kit::sprite_with_alpha(src, mask);
+      BITMAP *dst = create_bitmap_ex(depth, sprite->w, sprite->h);
+      set_color_depth(depth);
+      clear_to_color(dst, makecol(0, 0, 0));
+      set_alpha_blender();
+      draw_trans_sprite(dst, sprite, 0, 0);
+      std::printf("%d bits, alpha %d over black:", depth,
+                  geta32(getpixel(sprite, 0, 0)));
+      for (int i = 0; i < 5; i++) {
+         const int c = getpixel(dst, i * 32 + 16, 24);
+         std::printf(" (%d,%d,%d)->(%d,%d,%d)", colours[i].r, colours[i].g,
+                     colours[i].b, getr_depth(depth, c), getg_depth(depth, c),
+                     getb_depth(depth, c));
+      }
+      std::printf("\n");
+      panels.push_back(kit::to_image(dst));
+      for (BITMAP *b : {src, mask, sprite, dst})
+         destroy_bitmap(b);
+   }
+   save("depth-15-16.png", row(panels, {"15 bits", "16 bits"}));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+   if (argc > 1)
+      dir = argv[1];
+   try {
+      kit::start_offscreen();
+
+      // 1. The two pictures as shipped.
+      BITMAP *picture = load("allegro.pcx", 32), *mask = load("mysha.pcx", 32);
+      save("pictures.png", row({kit::to_image(picture), kit::to_image(mask)},
+                               {"allegro.pcx", "mysha.pcx"}));
+
+      // 2. Brightness to alpha.
+      BITMAP *sprite = kit::sprite_with_alpha(picture, mask);
+      save("alpha.png", row({kit::to_image(mask), alpha_map(sprite)},
+                            {"mask", "alpha: 0 black, 1-40 blue-yellow"}));
+
+      // 3. One frame's draws, compounding.
+      std::vector<Image> draws;
+      std::vector<std::string> labels;
+      set_alpha_blender();
+      int done = 0;
+      BITMAP *board = checkerboard(sprite->w, sprite->h);
+      for (int n : {1, 2, 8, 32, 112}) {
+         for (; done < n; done++)
+            draw_trans_sprite(board, sprite, 0, 0);
+         draws.push_back(half(kit::to_image(board)));
+         labels.push_back(std::to_string(n) + (n == 1 ? " draw" : " draws"));
+      }
+      save("draws.png", row(draws, labels));
+      destroy_bitmap(board);
+
+      // 4. Opacity against grey, measured.
+      plot_data();
+
+      // 5. The tint, channel by channel, then the backdrop.
+      const Image before = kit::to_image(picture);
+      kit::tint(picture);
+      const Image after = kit::to_image(picture);
+      std::vector<Image> channels;
+      for (const Image *img : {&before, &after})
+         for (int c = 0; c < 3; c++)
+            channels.push_back(half(channel(*img, c)));
+      save("tint.png",
+           stack({row({half(before), channels[0], channels[1], channels[2]},
+                      {"before", "red", "green", "blue"}),
+                  row({half(after), channels[3], channels[4], channels[5]},
+                      {"after", "red x 32/256", "green x 16/256",
+                       "blue x 128/256"})}));
+      set_color_depth(32);
+      BITMAP *buffer = create_bitmap(640, 480);
+      stretch_blit(picture, buffer, 0, 0, picture->w, picture->h, 0, 0, 640,
+                   480);
+      textprintf_ex(buffer, font, 0, 0, makecol(255, 255, 255), -1,
+                    "%dx%d, %dbpp", 640, 480, 32);
+      save("backdrop.png", kit::to_image(buffer));
+
+      // 6. The final frame, the sprite at the middle.
+      BITMAP *background = create_bitmap(640, 480),
+             *shown = create_bitmap(640, 480);
+      blit(buffer, background, 0, 0, 0, 0, 640, 480);
+      kit::draw_frame(buffer, sprite, background, shown, 320 - sprite->w / 2,
+                      240 - sprite->h / 2);
+      save("frame.png", kit::to_image(shown));
+
+      // 7. 15 bits against 16.
+      depth_patch();
+
+      for (BITMAP *b : {picture, mask, sprite, buffer, background, shown})
+         destroy_bitmap(b);
+   } catch (const std::exception &e) {
+      std::fprintf(stderr, "make_figures: %s\n", e.what());
+      return 1;
+   }
+   return 0;
+}
