@@ -1,5 +1,6 @@
 #include "demo.hpp"
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -133,7 +134,7 @@ Result quit_with_key(Process &p, XClient &x, milliseconds timeout)
    });
    if (r)
       return *r;
-   p.signal(9);
+   p.signal(SIGKILL);
    Result killed = p.wait(milliseconds(5000)).value_or(Result{});
    killed.exited = false;
    return killed;
