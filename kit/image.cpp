@@ -40,6 +40,26 @@ pictures::Image read_png(const std::string &path)
    return img;
 }
 
+pictures::Image half_size(const pictures::Image &img)
+{
+   pictures::Image out(img.w / 2, img.h / 2);
+   for (int y = 0; y < out.h; y++)
+      for (int x = 0; x < out.w; x++) {
+         int sum[3] = {0, 0, 0};
+         for (int dy = 0; dy < 2; dy++)
+            for (int dx = 0; dx < 2; dx++) {
+               const pictures::Rgb &p = img.at(2 * x + dx, 2 * y + dy);
+               sum[0] += p.r;
+               sum[1] += p.g;
+               sum[2] += p.b;
+            }
+         out.at(x, y) = {static_cast<std::uint8_t>((sum[0] + 2) / 4),
+                         static_cast<std::uint8_t>((sum[1] + 2) / 4),
+                         static_cast<std::uint8_t>((sum[2] + 2) / 4)};
+      }
+   return out;
+}
+
 // ------------------------------------------------------------ PNG chunks
 // libpng here has no APNG support, so the animation's chunks are written
 // and read by hand.
@@ -127,10 +147,6 @@ Bytes compressed(const pictures::Image &img)
    out.resize(size);
    return out;
 }
-
-} // namespace
-
-namespace {
 
 // The smallest rectangle holding every pixel where two frames differ (one
 // pixel when they are the same): later frames store only that.
@@ -245,22 +261,10 @@ Mismatch compare(const pictures::Image &expected, const pictures::Image &got,
       m.size_differs = true;
       return m;
    }
-   m.left = expected.w;
-   m.top = expected.h;
-   for (int y = 0; y < expected.h; y++) {
-      for (int x = 0; x < expected.w; x++) {
-         const auto &a = expected.at(x, y), &b = got.at(x, y);
-         if (!differs(a, b, tolerance))
-            continue;
-         m.count++;
-         m.left = std::min(m.left, x);
-         m.right = std::max(m.right, x);
-         m.top = std::min(m.top, y);
-         m.bottom = std::max(m.bottom, y);
-         if (m.first.size() < 8)
-            m.first.push_back({x, y, a, b});
-      }
-   }
+   for (int y = 0; y < expected.h; y++)
+      for (int x = 0; x < expected.w; x++)
+         if (differs(expected.at(x, y), got.at(x, y), tolerance))
+            m.add(x, y);
    return m;
 }
 

@@ -17,6 +17,10 @@ pictures::Image read_png(const std::string &path);
 void write_apng(const std::string &path,
                 const std::vector<pictures::Image> &frames, int delay_ms);
 
+// The picture at half its width and height, each pixel the rounded mean of
+// a 2x2 block.
+pictures::Image half_size(const pictures::Image &img);
+
 // Size and frame count (1 unless animated) read from a PNG's chunks.
 struct PngInfo {
    unsigned w = 0, h = 0, frames = 0;
@@ -40,7 +44,8 @@ struct Mismatch {
    {
       return size_differs || count > 0;
    }
-   // Counts one more differing pixel, one that the pictures cannot show.
+   // Counts one more differing pixel (also one that the pictures, at 8
+   // bits a channel, cannot show).
    void add(int x, int y);
    // Sizes, the number of differing pixels, their bounding box and the
    // first few with both values.

@@ -24,21 +24,18 @@ std::string must_run(const std::vector<std::string> &argv,
 
 // A folder with only the two tools the launchers use, for a PATH with no
 // message helper on it.
-const std::string &launcher_tools()
-{
-   static TempDir tools;
-   static const bool linked = [] {
+struct LauncherTools : TempDir {
+   LauncherTools()
+   {
       for (const char *tool : {"dirname", "readlink"})
-         fs::create_symlink(std::string("/usr/bin/") + tool, tools / tool);
-      return true;
-   }();
-   (void)linked;
-   return tools.path();
-}
+         fs::create_symlink(std::string("/usr/bin/") + tool, *this / tool);
+   }
+};
 
 TEST(Install, LauncherStartsTheInstalledDemoFromAnyDirectory)
 {
    TempDir prefix, cwd;
+   LauncherTools tools;
    must_run(
        {CMAKE_COMMAND, "--install", build_dir(), "--prefix", prefix.path()});
    for (const char *name : {"veilsprite", "veilsprite_noopt"}) {
@@ -60,7 +57,7 @@ TEST(Install, LauncherStartsTheInstalledDemoFromAnyDirectory)
    World world;
    for (const std::string &program : programs()) {
       SCOPED_TRACE(program);
-      Process p({program, "24"}, world.env(prefix / "bin:" + launcher_tools()),
+      Process p({program, "24"}, world.env(prefix / "bin:" + tools.path()),
                 cwd.path());
       XClient x(world.x.display());
       expect_screen_at(x, {330, 250}, demo_frame(24, {330, 250}));
@@ -68,7 +65,8 @@ TEST(Install, LauncherStartsTheInstalledDemoFromAnyDirectory)
    }
 }
 
-// The packages, made once for all the tests of this suite.
+// The packages, made once for the tests of this suite that run in one
+// process (ctest runs each in a process of its own).
 class Package : public ::testing::Test {
  protected:
    static void SetUpTestSuite()
@@ -172,9 +170,10 @@ TEST_F(Package, UnpackedLauncherRunsTheDemo)
 {
    World world;
    TempDir elsewhere;
+   LauncherTools tools;
    for (const std::string &program : programs()) {
       SCOPED_TRACE(program);
-      Process p({root("usr/bin/") + program, "32"}, world.env(launcher_tools()),
+      Process p({root("usr/bin/") + program, "32"}, world.env(tools.path()),
                 elsewhere.path());
       XClient x(world.x.display());
       expect_screen_at(x, {300, 260}, demo_frame(32, {300, 260}));

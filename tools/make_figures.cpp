@@ -78,26 +78,6 @@ Image stack(const std::vector<Image> &rows)
    return out;
 }
 
-Image half(const Image &img)
-{
-   Image out(img.w / 2, img.h / 2);
-   for (int y = 0; y < out.h; y++)
-      for (int x = 0; x < out.w; x++) {
-         int s[3] = {0, 0, 0};
-         for (int dy = 0; dy < 2; dy++)
-            for (int dx = 0; dx < 2; dx++) {
-               const Rgb &p = img.at(2 * x + dx, 2 * y + dy);
-               s[0] += p.r;
-               s[1] += p.g;
-               s[2] += p.b;
-            }
-         out.at(x, y) = {static_cast<std::uint8_t>((s[0] + 2) / 4),
-                         static_cast<std::uint8_t>((s[1] + 2) / 4),
-                         static_cast<std::uint8_t>((s[2] + 2) / 4)};
-      }
-   return out;
-}
-
 // One channel of a picture as grey.
 Image channel(const Image &img, int c)
 {
@@ -263,7 +243,7 @@ int main(int argc, char *argv[])
       for (int n : {1, 2, 8, 32, 112}) {
          for (; done < n; done++)
             draw_trans_sprite(board, sprite, 0, 0);
-         draws.push_back(half(kit::to_image(board)));
+         draws.push_back(kit::half_size(kit::to_image(board)));
          labels.push_back(std::to_string(n) + (n == 1 ? " draw" : " draws"));
       }
       save("draws.png", row(draws, labels));
@@ -279,13 +259,14 @@ int main(int argc, char *argv[])
       std::vector<Image> channels;
       for (const Image *img : {&before, &after})
          for (int c = 0; c < 3; c++)
-            channels.push_back(half(channel(*img, c)));
-      save("tint.png",
-           stack({row({half(before), channels[0], channels[1], channels[2]},
-                      {"before", "red", "green", "blue"}),
-                  row({half(after), channels[3], channels[4], channels[5]},
-                      {"after", "red x 32/256", "green x 16/256",
-                       "blue x 128/256"})}));
+            channels.push_back(kit::half_size(channel(*img, c)));
+      save("tint.png", stack({row({kit::half_size(before), channels[0],
+                                   channels[1], channels[2]},
+                                  {"before", "red", "green", "blue"}),
+                              row({kit::half_size(after), channels[3],
+                                   channels[4], channels[5]},
+                                  {"after", "red x 32/256", "green x 16/256",
+                                   "blue x 128/256"})}));
       set_color_depth(32);
       BITMAP *buffer = create_bitmap(640, 480);
       stretch_blit(picture, buffer, 0, 0, picture->w, picture->h, 0, 0, 640,

@@ -16,28 +16,6 @@
 #include <filesystem>
 #include <string>
 
-namespace {
-
-// Each pixel the mean of a 2x2 block.
-pictures::Image half(const pictures::Image &img)
-{
-   pictures::Image out(img.w / 2, img.h / 2);
-   for (int y = 0; y < out.h; y++)
-      for (int x = 0; x < out.w; x++) {
-         const pictures::Rgb &a = img.at(2 * x, 2 * y),
-                             &b = img.at(2 * x + 1, 2 * y),
-                             &c = img.at(2 * x, 2 * y + 1),
-                             &d = img.at(2 * x + 1, 2 * y + 1);
-         out.at(x, y) = {
-             static_cast<std::uint8_t>((a.r + b.r + c.r + d.r + 2) / 4),
-             static_cast<std::uint8_t>((a.g + b.g + c.g + d.g + 2) / 4),
-             static_cast<std::uint8_t>((a.b + b.b + c.b + d.b + 2) / 4)};
-      }
-   return out;
-}
-
-} // namespace
-
 int main(int argc, char *argv[])
 {
    if (argc < 2) {
@@ -63,7 +41,7 @@ int main(int argc, char *argv[])
             throw std::runtime_error("the screen did not show the sprite at (" +
                                      std::to_string(at.x) + ", " +
                                      std::to_string(at.y) + ")");
-         frames.push_back(half(x.grab().rgb));
+         frames.push_back(kit::half_size(x.grab().rgb));
       }
       const kit::Point rest = {390, 250};
       if (kit::show_at(x, rest,
