@@ -9,11 +9,20 @@
 
 namespace kit {
 
-void start_offscreen(model::Order order)
+namespace {
+
+void start_library()
 {
    static const bool ready = install_allegro(SYSTEM_NONE, &errno, atexit) == 0;
    if (!ready)
       throw std::runtime_error("cannot start the library off-screen");
+}
+
+} // namespace
+
+void start_offscreen(model::Order order)
+{
+   start_library();
    // Without a display the library packs blue in the high bits; its X11
    // driver packs red there on the usual visuals (see model::Order).
    const bool red = order == model::Order::red_high;
@@ -30,7 +39,8 @@ void start_offscreen(model::Order order)
 
 pictures::Image text_mask(const std::string &text)
 {
-   start_offscreen(model::Order::red_high);
+   // Only which pixels are lit counts, so the packing is left as it is.
+   start_library();
    const int depth = get_color_depth();
    set_color_depth(32);
    BITMAP *b =
