@@ -4,7 +4,8 @@
 // Usage: bench_runner OUTDIR [--quick]
 //   OUTDIR/performance.md, OUTDIR/performance.png (if gnuplot is there).
 //   --quick: one short run of one program and of the floor, printed on one
-//   line each: a smoke test for CI that judges nothing.
+//   line each: a smoke test for CI that judges nothing, not even how many
+//   frames a busy machine allows.
 
 #include "measure.hpp"
 #include "report.hpp"

@@ -53,6 +53,15 @@ std::string machine()
           " cores, " + gib + " GiB, " + u.sysname + " " + u.release;
 }
 
+// A run for the report: one with too few frames to tell a steady state
+// from the start says nothing.
+Run steady(const Run &run)
+{
+   if (!run.steady())
+      throw std::runtime_error("too few frames in a run for the report");
+   return run;
+}
+
 } // namespace
 
 Run measure_run(World &world, const AppDir &app, int depth, double seconds,
@@ -82,12 +91,12 @@ Run measure_run(World &world, const AppDir &app, int depth, double seconds,
    std::vector<Mark> marks;
    for (Mark m; in >> m.wall >> m.cpu >> m.allocs >> m.all_allocs;)
       marks.push_back(m);
-   if (marks.size() < 4)
-      throw std::runtime_error("too few frames");
    Run run;
    run.frames = static_cast<long>(marks.size());
-   run.first_ms = (marks[0].wall - t0) / 1e6;
    run.rss_mb = r.max_rss_kb / 1024.0;
+   if (!run.steady())
+      return run;
+   run.first_ms = (marks[0].wall - t0) / 1e6;
    // Steady state: everything after the first quarter of the frames.
    const Mark &s = marks[marks.size() / 4], &e = marks.back();
    const double n = static_cast<double>(marks.size() - 1 - marks.size() / 4);
@@ -209,11 +218,11 @@ Results measure_all(int repeats, double seconds)
          for (int depth : res.depths) {
             AppDir app(program);
             res.runs[program][depth].push_back(
-                measure_run(world, app, depth, seconds));
+                steady(measure_run(world, app, depth, seconds)));
             std::fprintf(stderr, ".");
          }
-      res.utf8_runs.push_back(measure_run(world, AppDir("veilsprite"), 32,
-                                          seconds, {{"LANG", "C.UTF-8"}}));
+      res.utf8_runs.push_back(steady(measure_run(
+          world, AppDir("veilsprite"), 32, seconds, {{"LANG", "C.UTF-8"}})));
    }
    std::fprintf(stderr, "\nlibrary floor\n");
    res.floor_ms = library_floor(repeats, 1.0);

@@ -25,6 +25,12 @@ struct Run {
    double main_allocs = 0;     // heap allocations a frame, main thread
    double all_allocs = 0;      // the same, every thread of the process
    double all_allocs_per_s = 0;
+   // Enough frames to measure a steady state; the rates above are 0 when
+   // there are not.
+   bool steady() const
+   {
+      return frames >= 4;
+   }
 };
 
 // Instruction counts from callgrind, which repeat exactly.

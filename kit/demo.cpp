@@ -132,18 +132,20 @@ Result quit_with_key(Process &p, XClient &x, milliseconds timeout)
       r = p.wait(milliseconds(300));
       return r.has_value();
    });
-   if (r)
-      return *r;
-   p.signal(SIGKILL);
-   Result killed = p.wait(milliseconds(5000)).value_or(Result{});
-   killed.exited = false;
-   return killed;
+   return r ? *r : p.kill();
 }
 
 MessageHelper::MessageHelper()
 {
-   if (mkfifo((dir_ / "go").c_str(), 0600) != 0)
-      throw std::runtime_error("mkfifo failed");
+   const std::string go = dir_ / "go";
+   // This end stays open for as long as the helper object lives (opening a
+   // FIFO for reading and writing does not wait for a peer). A stand-in
+   // waiting on the FIFO goes on at each line written to it, and also once
+   // this end closes, when the caller has ended, however it ended: no
+   // stand-in outlives its test.
+   if (mkfifo(go.c_str(), 0600) != 0 ||
+       (go_ = open(go.c_str(), O_RDWR | O_CLOEXEC)) < 0)
+      throw std::runtime_error("cannot make the message helper's FIFO");
    // The library passes the text as the last argument and takes exit
    // status 101 for a click on its one button. Only shell built-ins here:
    // the child's PATH has nothing else on it.
@@ -156,20 +158,28 @@ MessageHelper::MessageHelper()
                                        (dir_ / "shown") +
                                        "'\n"
                                        "read -r _ <'" +
-                                       (dir_ / "go") +
+                                       go +
                                        "'\n"
                                        "exit 101\n");
+}
+
+MessageHelper::~MessageHelper()
+{
+   close(go_);
+}
+
+bool MessageHelper::shown() const
+{
+   return std::filesystem::exists(dir_ / "shown");
 }
 
 std::optional<std::string> MessageHelper::wait_for_message(Process &p,
                                                            milliseconds timeout)
 {
-   const std::string shown = dir_ / "shown";
-   poll_until(after(timeout),
-              [&] { return std::filesystem::exists(shown) || !p.running(); });
-   if (!std::filesystem::exists(shown))
+   poll_until(after(timeout), [&] { return shown() || !p.running(); });
+   if (!shown())
       return std::nullopt;
-   std::filesystem::remove(shown);
+   std::filesystem::remove(dir_ / "shown");
    std::ifstream f(dir_ / "text", std::ios::binary);
    std::stringstream text;
    text << f.rdbuf();
@@ -178,17 +188,8 @@ std::optional<std::string> MessageHelper::wait_for_message(Process &p,
 
 void MessageHelper::release()
 {
-   // The helper opens its end just after it says the message is shown; a
-   // helper that is gone must not leave the caller blocked.
-   const std::string go = dir_ / "go";
-   poll_until(after(milliseconds(5000)), [&] {
-      int fd = open(go.c_str(), O_WRONLY | O_NONBLOCK);
-      if (fd < 0)
-         return false;
-      const bool sent = write(fd, "\n", 1) == 1;
-      close(fd);
-      return sent;
-   });
+   if (write(go_, "\n", 1) != 1)
+      throw std::runtime_error("cannot answer the message");
 }
 
 std::string clean_exit_problem(const Result &r)

@@ -72,8 +72,7 @@ model::Screen demo_frame(int depth, Point at,
 
 // Waits for a picture that is not all black and stays the same on several
 // grabs in a row. Nothing when the deadline passes first.
-std::optional<Frame> wait_stable(XClient &x,
-                                 milliseconds timeout = milliseconds(15000));
+std::optional<Frame> wait_stable(XClient &x, milliseconds timeout = patience);
 // Waits until a grab equals `want` exactly.
 bool wait_for_frame(XClient &x, const Frame &want, milliseconds timeout);
 
@@ -85,13 +84,11 @@ bool wait_for_frame(XClient &x, const Frame &want, milliseconds timeout);
 // middle of a larger screen, for instance), and `at` is a place on the
 // program's screen.
 Mismatch show_at(XClient &x, Point at, const model::Screen &want,
-                 milliseconds timeout = milliseconds(15000),
-                 Point origin = {0, 0});
+                 milliseconds timeout = patience, Point origin = {0, 0});
 
 // Ends a running demo with a key, pressed again until it is noticed; the
 // result once it has exited (exited = false if it would not).
-Result quit_with_key(Process &p, XClient &x,
-                     milliseconds timeout = milliseconds(10000));
+Result quit_with_key(Process &p, XClient &x, milliseconds timeout = patience);
 
 // A stand-in for the message helper that the library runs to show a
 // message (xmessage), for a child's PATH. It notes the message and holds
@@ -99,18 +96,23 @@ Result quit_with_key(Process &p, XClient &x,
 class MessageHelper {
  public:
    MessageHelper();
+   ~MessageHelper();
+   MessageHelper(const MessageHelper &) = delete;
+   MessageHelper &operator=(const MessageHelper &) = delete;
    // The folder to put on the child's PATH.
    const std::string &dir() const
    {
       return dir_.path();
    }
+   // Whether a message is being shown.
+   bool shown() const;
    // Waits until the program shows a message; runs `look` while the
    // program waits for the helper, then lets it go on as if the message's
    // button had been clicked. Returns the message's text, or nothing if the
    // program ended or the deadline passed first.
    template <class Look>
    std::optional<std::string> answer(Process &p, Look &&look,
-                                     milliseconds timeout = milliseconds(20000))
+                                     milliseconds timeout = patience)
    {
       auto text = wait_for_message(p, timeout);
       if (text) {
@@ -125,6 +127,7 @@ class MessageHelper {
                                                milliseconds timeout);
    void release();
    TempDir dir_;
+   int go_ = -1;
 };
 
 // "" for a run that ended normally (status 0, nothing printed), else what

@@ -240,21 +240,9 @@ PngInfo png_info(const std::string &path)
 
 // ------------------------------------------------------------ comparing
 
-namespace {
-
-bool differs(const pictures::Rgb &a, const pictures::Rgb &b, int tolerance)
-{
-   return std::abs(a.r - b.r) > tolerance || std::abs(a.g - b.g) > tolerance ||
-          std::abs(a.b - b.b) > tolerance;
-}
-
-} // namespace
-
-Mismatch compare(const pictures::Image &expected, const pictures::Image &got,
-                 int tolerance)
+Mismatch compare(const pictures::Image &expected, const pictures::Image &got)
 {
    Mismatch m;
-   m.tolerance = tolerance;
    m.expected = expected;
    m.got = got;
    if (expected.w != got.w || expected.h != got.h) {
@@ -262,25 +250,30 @@ Mismatch compare(const pictures::Image &expected, const pictures::Image &got,
       return m;
    }
    for (int y = 0; y < expected.h; y++)
-      for (int x = 0; x < expected.w; x++)
-         if (differs(expected.at(x, y), got.at(x, y), tolerance))
-            m.add(x, y);
+      for (int x = 0; x < expected.w; x++) {
+         const pictures::Rgb e = expected.at(x, y), g = got.at(x, y);
+         if (!(e == g))
+            m.add({x, y, {e.r, e.g, e.b}, {g.r, g.g, g.b}});
+      }
    return m;
 }
 
-void Mismatch::add(int x, int y)
+void Mismatch::add(const Pixel &p)
 {
+   if (differs.empty())
+      differs.assign(static_cast<std::size_t>(expected.w) * expected.h, false);
    if (!count) {
-      left = right = x;
-      top = bottom = y;
+      left = right = p.x;
+      top = bottom = p.y;
    }
    count++;
-   left = std::min(left, x);
-   right = std::max(right, x);
-   top = std::min(top, y);
-   bottom = std::max(bottom, y);
+   left = std::min(left, p.x);
+   right = std::max(right, p.x);
+   top = std::min(top, p.y);
+   bottom = std::max(bottom, p.y);
+   differs[static_cast<std::size_t>(p.y) * expected.w + p.x] = true;
    if (first.size() < 8)
-      first.push_back({x, y, expected.at(x, y), got.at(x, y)});
+      first.push_back(p);
 }
 
 std::string Mismatch::describe() const
@@ -296,14 +289,16 @@ std::string Mismatch::describe() const
       return "";
    std::snprintf(line, sizeof line,
                  "%ld of %dx%d pixels differ, within x %d..%d, y %d..%d; "
-                 "first ones (x, y): expected -> got",
-                 count, expected.w, expected.h, left, right, top, bottom);
+                 "first ones (x, y): expected -> got, in channels of %d, %d "
+                 "and %d bits",
+                 count, expected.w, expected.h, left, right, top, bottom,
+                 bits[0], bits[1], bits[2]);
    std::string s = line;
    for (const Pixel &p : first) {
       std::snprintf(line, sizeof line,
-                    "\n  (%d, %d): (%d, %d, %d) -> (%d, %d, %d)", p.x, p.y,
-                    p.expected.r, p.expected.g, p.expected.b, p.got.r, p.got.g,
-                    p.got.b);
+                    "\n  (%d, %d): (%u, %u, %u) -> (%u, %u, %u)", p.x, p.y,
+                    p.expected[0], p.expected[1], p.expected[2], p.got[0],
+                    p.got[1], p.got[2]);
       s += line;
    }
    return s;
@@ -319,14 +314,13 @@ std::string Mismatch::save(const std::string &dir) const
    std::string s = describe() + "\n  expected: " + e + "\n  got:      " + g;
    if (!size_differs) {
       pictures::Image diff = expected;
-      for (auto &p : diff.px) {
-         auto faint = static_cast<std::uint8_t>((p.r + p.g + p.b) / 9);
-         p = {faint, faint, faint};
+      for (std::size_t i = 0; i < diff.px.size(); i++) {
+         auto &p = diff.px[i];
+         const auto faint = static_cast<std::uint8_t>((p.r + p.g + p.b) / 9);
+         p = i < differs.size() && differs[i]
+                 ? pictures::Rgb{255, 0, 0}
+                 : pictures::Rgb{faint, faint, faint};
       }
-      for (int y = top; y <= bottom; y++)
-         for (int x = left; x <= right; x++)
-            if (differs(expected.at(x, y), got.at(x, y), tolerance))
-               diff.at(x, y) = {255, 0, 0};
       write_png(d, diff);
       s += "\n  diff:     " + d;
    }

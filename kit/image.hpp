@@ -29,35 +29,36 @@ PngInfo png_info(const std::string &path);
 
 // Where two pictures differ. Empty when they are the same.
 struct Mismatch {
+   // A differing pixel's channels, in the bits that were compared.
    struct Pixel {
       int x, y;
-      pictures::Rgb expected, got;
+      unsigned expected[3], got[3];
    };
    bool size_differs = false;
-   int tolerance = 0;
+   int bits[3] = {8, 8, 8}; // bits of each channel in the comparison
    long count = 0;
    int left = 0, top = 0, right = -1, bottom = -1; // bounding box
    std::vector<Pixel> first;                       // the first few
-   pictures::Image expected, got;
+   std::vector<bool> differs;                      // a flag a pixel
+   pictures::Image expected, got;                  // as 8-bit pictures
 
    explicit operator bool() const
    {
       return size_differs || count > 0;
    }
-   // Counts one more differing pixel (also one that the pictures, at 8
-   // bits a channel, cannot show).
-   void add(int x, int y);
+   // Counts one more differing pixel, with its channels as compared (the
+   // pictures, at 8 bits a channel, may show them alike).
+   void add(const Pixel &p);
    // Sizes, the number of differing pixels, their bounding box and the
    // first few with both values.
    std::string describe() const;
-   // Writes expected.png, got.png and diff.png (differing pixels in red
+   // Writes expected.png, got.png and diff.png (every counted pixel in red
    // over a faint copy of the expected picture) into `dir`, and returns
    // describe() followed by their paths.
    std::string save(const std::string &dir) const;
 };
 
-// Channels may differ by up to `tolerance`; 0 means exactly equal.
-Mismatch compare(const pictures::Image &expected, const pictures::Image &got,
-                 int tolerance = 0);
+// Pixel by pixel, every channel exactly.
+Mismatch compare(const pictures::Image &expected, const pictures::Image &got);
 
 } // namespace kit

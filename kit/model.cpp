@@ -189,41 +189,42 @@ kit::Mismatch compare(const Screen &want, const kit::Frame &got,
    const Format f = format(want.depth, want.order);
    const int lib_bits[3] = {f.rbits, f.gbits, f.bbits},
              lib_shift[3] = {f.rshift, f.gshift, f.bshift};
-   Image expected(want.w, want.h), seen(want.w, want.h);
-   std::vector<bool> below(want.px.size(), false);
+   kit::Mismatch m;
+   m.expected = Image(want.w, want.h);
+   m.got = Image(want.w, want.h);
+   for (int c = 0; c < 3; c++)
+      m.bits[c] = precision == Precision::server_bits
+                      ? got.bits(c)
+                      : std::min(lib_bits[c], got.bits(c));
    for (int y = 0; y < want.h; y++) {
       for (int x = 0; x < want.w; x++) {
+         // Each channel in the bits compared, and as an 8-bit picture.
+         kit::Mismatch::Pixel p{x, y, {}, {}};
          std::uint8_t e[3], g[3];
          for (int c = 0; c < 3; c++) {
             const unsigned v =
                 (want.at(x, y) >> lib_shift[c]) & ((1u << lib_bits[c]) - 1);
-            const unsigned seen_v = got.channel(origin.x + x, origin.y + y, c);
+            const unsigned seen = got.channel(origin.x + x, origin.y + y, c);
             if (precision == Precision::server_bits) {
-               // Pictures hold at most 8 bits; the bits below them are
-               // compared on their own further down.
-               const int cut = std::max(0, got.bits(c) - 8);
-               const unsigned expected_v =
-                   to_visual(want.depth, c, v, got.bits(c));
-               e[c] = kit::widen_rounded(expected_v >> cut, got.bits(c) - cut);
-               g[c] = kit::widen_rounded(seen_v >> cut, got.bits(c) - cut);
-               if (expected_v != seen_v && e[c] == g[c])
-                  below[static_cast<std::size_t>(y) * want.w + x] = true;
-               continue;
+               p.expected[c] = to_visual(want.depth, c, v, got.bits(c));
+               p.got[c] = seen;
             }
-            const int shared = std::min(lib_bits[c], got.bits(c));
-            e[c] = widen_repeat(v >> (lib_bits[c] - shared), shared);
-            g[c] = widen_repeat(seen_v >> (got.bits(c) - shared), shared);
+            else {
+               p.expected[c] = v >> (lib_bits[c] - m.bits[c]);
+               p.got[c] = seen >> (got.bits(c) - m.bits[c]);
+            }
+            const auto widen = precision == Precision::server_bits
+                                   ? kit::widen_rounded
+                                   : widen_repeat;
+            e[c] = widen(p.expected[c], m.bits[c]);
+            g[c] = widen(p.got[c], m.bits[c]);
          }
-         expected.at(x, y) = {e[0], e[1], e[2]};
-         seen.at(x, y) = {g[0], g[1], g[2]};
+         m.expected.at(x, y) = {e[0], e[1], e[2]};
+         m.got.at(x, y) = {g[0], g[1], g[2]};
+         if (!std::equal(p.expected, p.expected + 3, p.got))
+            m.add(p);
       }
    }
-   kit::Mismatch m = kit::compare(expected, seen);
-   for (int y = 0; y < want.h; y++)
-      for (int x = 0; x < want.w; x++)
-         if (below[static_cast<std::size_t>(y) * want.w + x] &&
-             expected.at(x, y) == seen.at(x, y))
-            m.add(x, y);
    return m;
 }
 

@@ -29,6 +29,11 @@ bool poll_until(Clock::time_point deadline, Predicate &&done,
    }
 }
 
+// How long a wait for something that should soon happen may last: room for
+// a machine busy with other work. Spent in full only when it does not
+// happen.
+inline constexpr milliseconds patience{30000};
+
 inline Clock::time_point after(milliseconds timeout)
 {
    return Clock::now() + timeout;

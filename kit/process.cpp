@@ -3,6 +3,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -30,49 +31,69 @@ std::vector<char *> c_strings(std::vector<std::string> &v)
    return out;
 }
 
+// Where to look for the program: its own path, or each folder of the
+// child's PATH in turn, as a shell would.
+std::vector<std::string> candidates(const std::string &name, const Env &env)
+{
+   if (name.find('/') != std::string::npos)
+      return {name};
+   std::vector<std::string> paths;
+   std::stringstream dirs(env.count("PATH") ? env.at("PATH") : "");
+   for (std::string dir; std::getline(dirs, dir, ':');)
+      paths.push_back(dir + "/" + name);
+   return paths;
+}
+
 } // namespace
 
 Process::Process(const std::vector<std::string> &argv, const Env &env,
-                 const std::string &cwd)
+                 const std::string &cwd, int death_signal)
 {
-   int fds[2];
-   if (argv.empty() || pipe(fds) != 0)
-      throw std::runtime_error("cannot start a process");
-   std::vector<std::string> args = argv, vars;
+   if (argv.empty())
+      throw std::runtime_error("cannot start a process with no program");
+   // Everything the child needs is made here: between fork and exec it may
+   // only make async-signal-safe calls, so it allocates nothing.
+   std::vector<std::string> args = argv, vars, paths = candidates(argv[0], env);
    for (const auto &[k, v] : env)
       vars.push_back(k + "=" + v);
+   auto a = c_strings(args), e = c_strings(vars), p = c_strings(paths);
+   int fds[2];
+   const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+   if (null < 0 || pipe2(fds, O_CLOEXEC) != 0)
+      throw std::runtime_error("cannot start " + argv[0]);
+   const pid_t parent = getpid();
    pid_ = fork();
-   if (pid_ < 0)
-      throw std::runtime_error("fork failed");
    if (pid_ == 0) {
-      close(fds[0]);
-      int null = open("/dev/null", O_RDONLY);
+      // The child ends with its parent, however the parent ends; if the
+      // parent is already gone, it does not start at all.
+      if (prctl(PR_SET_PDEATHSIG, death_signal) != 0 || getppid() != parent)
+         _exit(127);
       dup2(null, 0);
       dup2(fds[1], 1);
       dup2(fds[1], 2);
+      // Nothing else of the parent's (a test runner's log, another
+      // child's pipe) reaches the child.
+      close_range(3, ~0u, 0);
       if (!cwd.empty() && chdir(cwd.c_str()) != 0)
          _exit(126);
-      auto a = c_strings(args), e = c_strings(vars);
-      if (argv[0].find('/') == std::string::npos) {
-         std::stringstream dirs(env.count("PATH") ? env.at("PATH") : "");
-         for (std::string dir; std::getline(dirs, dir, ':');)
-            execve((dir + "/" + argv[0]).c_str(), a.data(), e.data());
-         _exit(127);
-      }
-      execve(argv[0].c_str(), a.data(), e.data());
+      for (char **path = p.data(); *path; path++)
+         execve(*path, a.data(), e.data());
       _exit(127);
    }
+   close(null);
    close(fds[1]);
+   if (pid_ < 0) {
+      close(fds[0]);
+      throw std::runtime_error("cannot start " + argv[0]);
+   }
    fd_ = fds[0];
    fcntl(fd_, F_SETFL, O_NONBLOCK);
 }
 
 Process::~Process()
 {
-   if (!done_ && pid_ > 0) {
-      signal(SIGKILL);
-      wait(milliseconds(5000));
-   }
+   if (!done_ && pid_ > 0)
+      kill();
    if (fd_ >= 0)
       close(fd_);
 }
@@ -141,7 +162,31 @@ bool Process::running()
 void Process::signal(int sig)
 {
    if (!done_ && pid_ > 0)
-      kill(pid_, sig);
+      ::kill(pid_, sig);
+}
+
+Result Process::stop(milliseconds grace)
+{
+   signal(SIGTERM);
+   if (auto r = wait(grace))
+      return *r;
+   return kill();
+}
+
+Result Process::kill()
+{
+   signal(SIGKILL);
+   Result killed = wait(milliseconds(5000)).value_or(Result{});
+   killed.exited = false;
+   return killed;
+}
+
+std::string Process::describe()
+{
+   if (auto r = wait(milliseconds(0)))
+      return r->describe();
+   return "still running, " +
+          (output().empty() ? "no output" : "output so far:\n" + output());
 }
 
 Result run(const std::vector<std::string> &argv, const Env &env,
@@ -150,10 +195,7 @@ Result run(const std::vector<std::string> &argv, const Env &env,
    Process p(argv, env, cwd);
    if (auto r = p.wait(timeout))
       return *r;
-   p.signal(SIGKILL);
-   Result r = p.wait(milliseconds(5000)).value_or(Result{});
-   r.exited = false;
-   return r;
+   return p.kill();
 }
 
 namespace {
@@ -174,10 +216,12 @@ XServer::XServer(int x_depth, int w, int h)
              "exec Xvfb -displayfd 1 -screen 0 " + std::to_string(w) + "x" +
                  std::to_string(h) + "x" + std::to_string(x_depth) +
                  " -nolisten tcp -noreset 2>/dev/null"},
-            {{"PATH", "/usr/bin:/bin"}})
+            {{"PATH", "/usr/bin:/bin"}}, "",
+            // It removes its lock file and socket as it ends on SIGTERM.
+            SIGTERM)
 {
    std::string number;
-   poll_until(after(milliseconds(20000)), [&] {
+   poll_until(after(milliseconds(60000)), [&] {
       number = display_number(xvfb_.output());
       return !number.empty() || !xvfb_.running();
    });
@@ -188,8 +232,7 @@ XServer::XServer(int x_depth, int w, int h)
 
 XServer::~XServer()
 {
-   xvfb_.signal(SIGTERM);
-   xvfb_.wait(milliseconds(5000));
+   xvfb_.stop(milliseconds(2000));
 }
 
 } // namespace kit

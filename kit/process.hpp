@@ -4,6 +4,7 @@
 
 #include "poll.hpp"
 
+#include <csignal>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,25 +24,34 @@ struct Result {
 };
 
 // A child process. Its environment is exactly the one given, so nothing of
-// the caller's (a display, a message helper on PATH) leaks into it. A bare
-// program name is looked up on the child's own PATH, as a shell would.
+// the caller's (a display, a message helper on PATH) leaks into it, and it
+// inherits no descriptor but its standard input (/dev/null), output and
+// error (both captured). A bare program name is looked up on the child's
+// own PATH, as a shell would.
+//
+// The child ends with the thread that started it, however that ends (a
+// test killed by its runner included): it gets `death_signal` then.
 class Process {
  public:
    Process(const std::vector<std::string> &argv, const Env &env,
-           const std::string &cwd = "");
+           const std::string &cwd = "", int death_signal = SIGKILL);
    ~Process(); // kills a child that is still running
    Process(const Process &) = delete;
    Process &operator=(const Process &) = delete;
 
-   int pid() const
-   {
-      return pid_;
-   }
    // The result once the child has ended, or nothing if the deadline
    // passes first.
    std::optional<Result> wait(milliseconds timeout);
    bool running();
    void signal(int sig);
+   // Kills the child; the result (exited = false).
+   Result kill();
+   // Asks the child to end with SIGTERM and kills it if it has not ended
+   // after `grace`; the result.
+   Result stop(milliseconds grace);
+   // The result's description once the child has ended, else "still
+   // running" and what it has written so far.
+   std::string describe();
    // What the child has written so far.
    const std::string &output();
 
@@ -55,8 +65,7 @@ class Process {
 
 // Runs to completion, or is killed after the timeout (exited = false).
 Result run(const std::vector<std::string> &argv, const Env &env,
-           const std::string &cwd = "",
-           milliseconds timeout = milliseconds(20000));
+           const std::string &cwd = "", milliseconds timeout = patience);
 
 // A private Xvfb, started with -displayfd so that it picks a free display
 // number itself (never the user's display); stopped on destruction.

@@ -179,6 +179,22 @@ int XClient::viewable_windows()
    return viewable;
 }
 
+bool XClient::input_grabbed()
+{
+   Display *d = as_display(dpy_);
+   const Window root = DefaultRootWindow(d);
+   const int pointer = XGrabPointer(d, root, False, 0, GrabModeAsync,
+                                    GrabModeAsync, None, None, CurrentTime);
+   if (pointer == GrabSuccess)
+      XUngrabPointer(d, CurrentTime);
+   const int keyboard =
+       XGrabKeyboard(d, root, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+   if (keyboard == GrabSuccess)
+      XUngrabKeyboard(d, CurrentTime);
+   XSync(d, False);
+   return pointer == AlreadyGrabbed || keyboard == AlreadyGrabbed;
+}
+
 bool XClient::window_manager_running()
 {
    Display *d = as_display(dpy_);

@@ -46,6 +46,8 @@ class XClient {
    void tap_key(const char *name);
    // Top-level windows that are mapped and viewable.
    int viewable_windows();
+   // Whether another client holds the pointer or the keyboard grabbed.
+   bool input_grabbed();
    // Whether a window manager has announced itself (EWMH's
    // _NET_SUPPORTING_WM_CHECK on the root window).
    bool window_manager_running();

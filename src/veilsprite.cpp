@@ -12,6 +12,7 @@
 #include <allegro.h>
 
 #include <limits.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -67,6 +68,15 @@ static int pcx_is_loadable(const char *path)
    return ok;
 }
 
+/* Whether `sig` is ignored, as a shell leaves SIGINT and SIGQUIT ignored in
+ * the programs it starts in the background. */
+static int is_ignored(int sig)
+{
+   void (*handler)(int) = signal(sig, SIG_IGN);
+   signal(sig, handler);
+   return handler == SIG_IGN;
+}
+
 int main(int argc, char *argv[])
 {
    /* Preference order when no depth is given; 0 ends the list. */
@@ -77,9 +87,19 @@ int main(int argc, char *argv[])
    int ret = 0;
    int x, y, w, h;
 
+   /* The library catches these signals to shut itself down, and would then
+    * leave the frame loop drawing with nothing under it. One that was
+    * ignored when the program started stays ignored. */
+   const int sigint_ignored = is_ignored(SIGINT);
+   const int sigquit_ignored = is_ignored(SIGQUIT);
+
    /* Start the library (silently: nothing can show a message yet). */
    if (allegro_init() != 0)
       return 1;
+   if (sigint_ignored)
+      signal(SIGINT, SIG_IGN);
+   if (sigquit_ignored)
+      signal(SIGQUIT, SIG_IGN);
    install_keyboard();
    install_mouse();
    install_timer();

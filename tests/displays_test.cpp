@@ -24,7 +24,7 @@ INSTANTIATE_TEST_SUITE_P(UnderOpenbox, LargeScreen, ::testing::Values(32, 16),
 
 TEST_P(LargeScreen, PictureIsCentredFollowsThePointerAndAKeyEndsIt)
 {
-   ASSERT_TRUE(poll_until(after(milliseconds(10000)), [&] {
+   ASSERT_TRUE(poll_until(after(patience), [&] {
       return x.window_manager_running();
    })) << "openbox did not start";
    const int depth = GetParam();
@@ -34,8 +34,8 @@ TEST_P(LargeScreen, PictureIsCentredFollowsThePointerAndAKeyEndsIt)
    AppDir app("veilsprite");
    Process p({app.exe(), std::to_string(depth)}, world.env());
    for (Point at : {Point{320, 240}, Point{100, 400}, Point{600, 30}}) {
-      EXPECT_TRUE(no_mismatch(
-          show_at(x, at, demo_frame(depth, at), milliseconds(15000), middle)))
+      EXPECT_TRUE(
+          no_mismatch(show_at(x, at, demo_frame(depth, at), patience, middle)))
           << "pointer at (" << at.x << ", " << at.y << ") of the picture";
    }
    // Around the picture the window is black.
@@ -84,6 +84,43 @@ TEST_P(OtherVisuals, EveryDepthShowsTheModelInTheServersVisual)
    EXPECT_TRUE(no_mismatch(
        model::compare(want, x.grab(), {0, 0}, model::Precision::server_bits)));
    expect_quits_cleanly(p, x);
+}
+
+} // namespace
+
+namespace {
+
+// A mismatch in every server bit counts, prints and marks the same pixels,
+// also those that differ only below the eight bits a picture keeps.
+TEST(ServerBits, MismatchBelowEightBitsIsPrintedAndMarked)
+{
+   // A 30-bit grab of two greys of 128: the first as the library writes
+   // it (128 * 1023 / 255 = 513), the second one step darker, which a
+   // picture shows alike.
+   Frame shot;
+   shot.w = 2;
+   shot.h = 1;
+   shot.masks[0] = 0x3FFu << 20;
+   shot.masks[1] = 0x3FFu << 10;
+   shot.masks[2] = 0x3FFu;
+   shot.raw = {513u << 20 | 513u << 10 | 513u, 512u << 20 | 512u << 10 | 512u};
+   model::Screen want;
+   want.w = 2;
+   want.h = 1;
+   want.px.assign(2, 0x808080u);
+
+   const Mismatch m =
+       model::compare(want, shot, {0, 0}, model::Precision::server_bits);
+   ASSERT_EQ(m.count, 1);
+   EXPECT_EQ(m.first.at(0).x, 1);
+   EXPECT_NE(m.describe().find("(1, 0): (513, 513, 513) -> (512, 512, 512)"),
+             std::string::npos)
+       << m.describe();
+   TempDir out;
+   m.save(out.path());
+   const pictures::Image diff = read_png(out / "diff.png");
+   EXPECT_FALSE(diff.at(0, 0) == (pictures::Rgb{255, 0, 0}));
+   EXPECT_TRUE(diff.at(1, 0) == (pictures::Rgb{255, 0, 0}));
 }
 
 } // namespace

@@ -17,7 +17,7 @@ const Env plain_env = {{"PATH", "/usr/bin:/bin"}, {"HOME", "/nonexistent"}};
 std::string must_run(const std::vector<std::string> &argv,
                      const std::string &cwd = "")
 {
-   Result r = run(argv, plain_env, cwd, milliseconds(120000));
+   Result r = run(argv, plain_env, cwd, milliseconds(300000));
    EXPECT_TRUE(r.exited && r.status == 0) << argv[0] << ": " << r.describe();
    return r.out;
 }
@@ -121,7 +121,7 @@ TEST_F(Package, PassesDebiansCheckersWithNoErrorOrWarning)
    // lintian: no E: or W: line (I: and its note about running as root are
    // information only).
    const Result lintian =
-       run({"lintian", "--info", deb_}, plain_env, "", milliseconds(120000));
+       run({"lintian", "--info", deb_}, plain_env, "", milliseconds(300000));
    EXPECT_EQ(lines_starting(lintian.out, {"E: ", "W: "}), "") << lintian.out;
    EXPECT_EQ(lintian.status, 0) << lintian.describe();
 

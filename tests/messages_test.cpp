@@ -21,11 +21,10 @@ class Messages : public ::testing::TestWithParam<std::string> {
    {
       int windows = -1;
       auto text = helper.answer(p, [&] { windows = x.viewable_windows(); });
-      ASSERT_TRUE(text) << "no message; "
-                        << p.wait(milliseconds(0))->describe();
+      ASSERT_TRUE(text) << "no message; " << p.describe();
       EXPECT_EQ(*text, message);
       EXPECT_EQ(windows, 0) << "the graphics window was still up";
-      expect_failure(p.wait(milliseconds(10000)).value_or(Result{}), "");
+      expect_failure(p.wait(patience).value_or(Result{}), "");
    }
 };
 
@@ -85,17 +84,22 @@ TEST_P(Messages, OutOfMemoryIsShownOnceTheWindowHasGone)
       env["FAILALLOC_MIN"] = "256000";
       env["FAILALLOC_NTH"] = std::to_string(n);
       Process p({app.exe(), "16"}, env);
-      int windows = -1;
-      auto text = helper.answer(
-          p, [&] { windows = x.viewable_windows(); }, milliseconds(5000));
-      if (!text) {
+      // A message, or the first frame (the frame loop allocates nothing:
+      // no message can follow it).
+      ASSERT_TRUE(poll_until(after(patience), [&] {
+         return helper.shown() || !p.running() || !x.grab().all_black();
+      })) << p.describe();
+      if (!helper.shown()) {
          expect_quits_cleanly(p, x);
          continue;
       }
+      int windows = -1;
+      auto text = helper.answer(p, [&] { windows = x.viewable_windows(); });
+      ASSERT_TRUE(text) << "no message; " << p.describe();
       seen.insert(*text);
       EXPECT_EQ(windows, 0)
           << "the graphics window was still up for: " << *text;
-      expect_failure(p.wait(milliseconds(10000)).value_or(Result{}), "");
+      expect_failure(p.wait(patience).value_or(Result{}), "");
    }
    EXPECT_EQ(seen.count("Out of memory: cannot create a 320x200 bitmap\n"), 1u);
    EXPECT_EQ(seen.count("Out of memory: cannot create a 640x480 bitmap\n"), 1u);

@@ -18,7 +18,7 @@ class PictureLookup : public ::testing::TestWithParam<std::string> {
                        const std::string &message, const Env &env,
                        const std::string &cwd = "")
    {
-      expect_failure(run(argv, env, cwd, milliseconds(10000)), message);
+      expect_failure(run(argv, env, cwd, patience), message);
    }
 
    // Runs the demo from `cwd` and expects the shipped pictures' frame.

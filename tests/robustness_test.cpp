@@ -54,7 +54,7 @@ TEST_P(CraftedFiles, EachEndsWithTheMessageOrRunsNormally)
             EXPECT_TRUE(wait_stable(x)) << "no steady picture on the screen";
          }
          // Quits a run that got going; a refused file has ended already.
-         Result r = quit_with_key(p, x, milliseconds(30000));
+         Result r = quit_with_key(p, x);
          ASSERT_TRUE(r.exited) << r.describe();
          const std::string message = "Error reading " + app.path(role) + "!\n";
          switch (c.outcome) {
@@ -103,7 +103,7 @@ TEST_P(MemoryExhaustion, EachLargeAllocationFailingEndsWithAMessage)
       env["FAILALLOC_REPORT"] = report;
       Process p({app.exe(), depth}, env);
       XClient x(world.x.display());
-      Result r = quit_with_key(p, x, milliseconds(30000));
+      Result r = quit_with_key(p, x);
       ASSERT_TRUE(r.exited) << r.describe();
       if (r.status == 0) {
          expect_clean_exit(r);
@@ -145,24 +145,50 @@ TEST_P(Storms, ThousandsOfMovesLeaveNoTraceAndKeysEndTheRun)
    expect_screen_at(x, {410, 170}, demo_frame(32, {410, 170}));
    for (const char *key : {"a", "b", "c", "Escape", "Return"})
       x.tap_key(key);
-   auto r = p.wait(milliseconds(5000));
+   auto r = p.wait(patience);
    ASSERT_TRUE(r) << "still running after the keys";
    expect_clean_exit(*r);
 }
 
-TEST_P(Storms, TermAndIntEndTheRunAndRestoreTheDisplay)
+TEST_P(Storms, SignalsEndTheRunUnlessIgnoredAndLeaveTheServerClean)
 {
    XClient x(world.x.display());
    const Frame before = x.grab();
-   for (int sig : {SIGTERM, SIGINT}) {
-      SCOPED_TRACE(sig);
-      Process p({app.exe()}, world.env());
-      ASSERT_TRUE(wait_stable(x));
-      p.signal(sig);
-      auto r = p.wait(milliseconds(5000));
-      ASSERT_TRUE(r) << "still running after the signal";
-      EXPECT_TRUE(wait_for_frame(x, before, milliseconds(5000)))
-          << "the program's window is still on the screen";
+   const struct {
+      const char *name;
+      int sig;
+      bool ignored; // at start, as a shell does for a background job
+   } rows[] = {
+       {"TERM", SIGTERM, false},
+       {"INT", SIGINT, false},
+       {"INT", SIGINT, true},
+       {"QUIT", SIGQUIT, true},
+   };
+   for (const auto &row : rows) {
+      SCOPED_TRACE(std::string("SIG") + row.name +
+                   (row.ignored ? ", ignored at start" : ""));
+      const std::string trap =
+          row.ignored ? std::string("trap '' ") + row.name + "; " : "";
+      Process p({"/bin/sh", "-c", trap + "exec \"$0\" 32", app.exe()},
+                world.env());
+      expect_screen_at(x, {200, 200}, demo_frame(32, {200, 200}));
+      ASSERT_TRUE(x.input_grabbed()) << "a running demo holds no grab";
+      p.signal(row.sig);
+      if (row.ignored) {
+         // Still drawing, and a key ends it as usual.
+         expect_screen_at(x, {420, 300}, demo_frame(32, {420, 300}));
+         expect_quits_cleanly(p, x);
+      }
+      else {
+         auto r = p.wait(patience);
+         ASSERT_TRUE(r) << "still running after the signal";
+         EXPECT_FALSE(r->exited) << r->describe();
+         EXPECT_EQ(r->status, row.sig) << r->describe();
+      }
+      EXPECT_TRUE(wait_for_frame(x, before, patience))
+          << "the program's picture is still on the screen";
+      EXPECT_EQ(x.viewable_windows(), 0);
+      EXPECT_FALSE(x.input_grabbed());
    }
 }
 
@@ -179,8 +205,8 @@ TEST(Memcheck, NormalSessionHasNoInvalidAccessOrUninitialisedUse)
    XClient x(world.x.display());
    for (Point at : {Point{100, 100}, Point{600, 20}, Point{320, 240}})
       EXPECT_TRUE(
-          no_mismatch(show_at(x, at, demo_frame(16, at), milliseconds(60000))));
-   expect_clean_exit(quit_with_key(p, x, milliseconds(60000)));
+          no_mismatch(show_at(x, at, demo_frame(16, at), 4 * patience)));
+   expect_clean_exit(quit_with_key(p, x, 4 * patience));
 }
 #endif
 

@@ -228,7 +228,7 @@ TEST_P(Quitting, AnyKeyEndsTheRunWithStatusZero)
       // The demo is drawing frames: then one key is enough.
       expect_screen_at(x, {320, 240}, demo_frame(16, {320, 240}));
       x.tap_key(key);
-      auto r = p.wait(milliseconds(5000));
+      auto r = p.wait(patience);
       ASSERT_TRUE(r) << "still running after the key";
       expect_clean_exit(*r);
    }

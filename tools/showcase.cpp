@@ -15,6 +15,37 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
+
+namespace {
+
+// The demo ended before the lap did: what it said, in its own words.
+struct Ended {
+   kit::Result result;
+};
+
+// Shows the demo's frame with the pointer at `at`, or throws.
+void show(kit::Process &demo, kit::XClient &x, int depth, kit::Point at)
+{
+   if (kit::show_at(x, at, kit::demo_frame(depth, at),
+                    kit::milliseconds(60000)))
+      throw std::runtime_error(
+          "the screen did not show the sprite at (" + std::to_string(at.x) +
+          ", " + std::to_string(at.y) + "); the demo is " + demo.describe());
+}
+
+// One line a frame on a terminal, rewritten in place; else a line each.
+void progress(int frame, int frames)
+{
+   static const bool terminal = isatty(STDOUT_FILENO);
+   std::printf(terminal ? "\rframe %d of %d" : "frame %d of %d\n", frame,
+               frames);
+   if (terminal && frame == frames)
+      std::printf("\n");
+   std::fflush(stdout);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -22,31 +53,33 @@ int main(int argc, char *argv[])
       std::fprintf(stderr, "usage: showcase OUTDIR [DEPTH]\n");
       return 2;
    }
-   const std::string out = argv[1], depth = argc > 2 ? argv[2] : "32";
+   const std::string out = argv[1], depth_arg = argc > 2 ? argv[2] : "32";
    try {
       std::filesystem::create_directories(out);
       kit::World world;
       kit::AppDir app("veilsprite");
-      kit::Process demo({app.exe(), depth}, world.env());
+      kit::Process demo({app.exe(), depth_arg}, world.env());
       kit::XClient x(world.x.display());
+      // The first picture, or the demo's own words if it ends first (a
+      // depth it refuses, for one).
+      kit::poll_until(kit::after(kit::milliseconds(60000)),
+                      [&] { return !demo.running() || !x.grab().all_black(); });
+      if (auto ended = demo.wait(kit::milliseconds(0)))
+         throw Ended{*ended};
+      const int depth = std::atoi(depth_arg.c_str());
       // One lap of a figure of eight around the middle, each place shown
       // once the screen has it, then a rest where the screenshot is taken.
       std::vector<pictures::Image> frames;
       const int steps = 40;
       for (int i = 0; i <= steps; i++) {
          const double t = 2 * 3.14159265358979 * i / steps;
-         const kit::Point at = {320 + static_cast<int>(190 * std::sin(t)),
-                                240 + static_cast<int>(110 * std::sin(2 * t))};
-         if (kit::show_at(x, at, kit::demo_frame(std::atoi(depth.c_str()), at)))
-            throw std::runtime_error("the screen did not show the sprite at (" +
-                                     std::to_string(at.x) + ", " +
-                                     std::to_string(at.y) + ")");
+         show(demo, x, depth,
+              {320 + static_cast<int>(190 * std::sin(t)),
+               240 + static_cast<int>(110 * std::sin(2 * t))});
          frames.push_back(kit::half_size(x.grab().rgb));
+         progress(i + 1, steps + 1);
       }
-      const kit::Point rest = {390, 250};
-      if (kit::show_at(x, rest,
-                       kit::demo_frame(std::atoi(depth.c_str()), rest)))
-         throw std::runtime_error("the screen did not show the resting sprite");
+      show(demo, x, depth, {390, 250});
       const pictures::Image still = x.grab().rgb;
       const kit::Result r = kit::quit_with_key(demo, x);
       if (!kit::clean_exit_problem(r).empty())
@@ -56,6 +89,14 @@ int main(int argc, char *argv[])
       std::printf("Wrote %s/screenshot.png and %s/animation.png "
                   "(%zu frames)\n",
                   out.c_str(), out.c_str(), frames.size());
+   } catch (const Ended &e) {
+      const kit::Result &r = e.result;
+      std::fputs(r.out.c_str(), stderr);
+      std::fprintf(stderr,
+                   "showcase: veilsprite ended before its first frame, with "
+                   "%s %d\n",
+                   r.exited ? "exit status" : "signal", r.status);
+      return r.exited ? r.status : 1;
    } catch (const std::exception &e) {
       std::fprintf(stderr, "showcase: %s\n", e.what());
       return 1;
