@@ -57,10 +57,13 @@ Process::Process(const std::vector<std::string> &argv, const Env &env,
    for (const auto &[k, v] : env)
       vars.push_back(k + "=" + v);
    auto a = c_strings(args), e = c_strings(vars), p = c_strings(paths);
-   int fds[2];
+   int fds[2] = {-1, -1};
    const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
-   if (null < 0 || pipe2(fds, O_CLOEXEC) != 0)
+   if (null < 0 || pipe2(fds, O_CLOEXEC) != 0) {
+      if (null >= 0)
+         close(null);
       throw std::runtime_error("cannot start " + argv[0]);
+   }
    const pid_t parent = getpid();
    pid_ = fork();
    if (pid_ == 0) {
@@ -72,8 +75,14 @@ Process::Process(const std::vector<std::string> &argv, const Env &env,
       dup2(fds[1], 1);
       dup2(fds[1], 2);
       // Nothing else of the parent's (a test runner's log, another
-      // child's pipe) reaches the child.
+      // child's pipe) reaches the child, nor a signal it ignores or blocks
+      // (a test run started in the background ignores SIGINT).
       close_range(3, ~0u, 0);
+      for (int sig = 1; sig < NSIG; sig++)
+         ::signal(sig, SIG_DFL);
+      sigset_t none;
+      sigemptyset(&none);
+      sigprocmask(SIG_SETMASK, &none, nullptr);
       if (!cwd.empty() && chdir(cwd.c_str()) != 0)
          _exit(126);
       for (char **path = p.data(); *path; path++)
