@@ -102,5 +102,6 @@ if(NOT CPACK_VEILSPRITE_SOURCE_DATE_EPOCH AND GIT_FOUND)
       ${VEILSPRITE_GIT_DIR}/logs/HEAD)
   endif()
 endif()
-set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/packaging/source_date.cmake)
+set(CPACK_PROJECT_CONFIG_FILE
+  ${CMAKE_CURRENT_SOURCE_DIR}/packaging/source_date.cmake)
 include(CPack)
