@@ -83,4 +83,25 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VEILSPRITE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 # Depends from what the binaries link, with the versions they need.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+# The same bytes from every build of one commit: every time in the packages
+# is SOURCE_DATE_EPOCH, the packager's own if set, otherwise the last
+# commit's date (and a new commit configures the build again).
+set(CPACK_VEILSPRITE_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
+find_package(Git QUIET)
+if(NOT CPACK_VEILSPRITE_SOURCE_DATE_EPOCH AND GIT_FOUND)
+  execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} ERROR_QUIET
+    OUTPUT_VARIABLE CPACK_VEILSPRITE_SOURCE_DATE_EPOCH
+    OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --absolute-git-dir
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} ERROR_QUIET
+    OUTPUT_VARIABLE VEILSPRITE_GIT_DIR OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(EXISTS "${VEILSPRITE_GIT_DIR}/logs/HEAD")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+      ${VEILSPRITE_GIT_DIR}/logs/HEAD)
+  endif()
+endif()
+set(CPACK_PROJECT_CONFIG_FILE
+  ${CMAKE_CURRENT_SOURCE_DIR}/packaging/source_date.cmake)
 include(CPack)

@@ -166,6 +166,26 @@ TEST_F(Package, HoldsTheProgramsWithTheirPicturesAndNamesItsDependencies)
       EXPECT_TRUE(fs::exists(root(file))) << file << " missing";
 }
 
+// The packaged programs carry the protections that Debian's hardening-check
+// can see in them: position independence, the stack protector, read-only
+// relocations and immediate binding. It cannot see the others here, and is
+// told not to require two. Fortifying leaves the programs' one checkable
+// call, a fixed-size read into a buffer of that size, as the plain call,
+// its size being known safe (builds_catch_overflows shows the flags at
+// work). Debian 12's C start files carry no control-flow marking, so the
+// linker drops the one the program's code has. No function's stack frame
+// is large enough to need stack clash probes, which it reports as unknown.
+TEST_F(Package, ProgramsAreHardened)
+{
+   for (const std::string &program : programs()) {
+      const Result check =
+          run({"hardening-check", "--nofortify", "--nocfprotection",
+               root("usr/lib/veilsprite/") + program},
+              plain_env);
+      EXPECT_TRUE(check.exited && check.status == 0) << check.describe();
+   }
+}
+
 TEST_F(Package, UnpackedLauncherRunsTheDemo)
 {
    World world;
