@@ -1,5 +1,7 @@
 #include "measure.hpp"
 
+#include "waits.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -239,7 +241,7 @@ Results measure_all(int repeats, double seconds)
             {80, 50}, {160, 100}, {320, 200}, {640, 400}, {1280, 800}}) {
       AppDir app("veilsprite", false);
       app.put("allegro.pcx",
-              pictures::encode_pcx_rgb(pictures::make_scene(w, h)));
+              pictures::encode_pcx_rgb(pictures::make_picture(w, h)));
       app.put("mysha.pcx",
               pictures::encode_pcx_grey(pictures::make_mask(w, h)));
       for (int depth : res.depths) {

@@ -2,7 +2,7 @@
 // Nothing here formats or judges.
 #pragma once
 
-#include "demo.hpp"
+#include "fixtures.hpp"
 
 #include <map>
 #include <string>

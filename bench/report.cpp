@@ -240,16 +240,6 @@ std::string plot(const Results &res, const std::string &out_dir)
               : "(gnuplot was not found: no plot)";
 }
 
-std::string read_text(const std::string &path)
-{
-   std::ifstream f(path);
-   if (!f)
-      throw std::runtime_error("cannot read " + path);
-   std::ostringstream s;
-   s << f.rdbuf();
-   return s.str();
-}
-
 void fill(std::string &page, const std::string &name, const std::string &text)
 {
    const std::string key = "@" + name + "@";
@@ -274,7 +264,7 @@ std::string timed_verdict(const Stat &s, double limit)
 void write_report(const Results &res, const std::string &template_dir,
                   const std::string &out_dir)
 {
-   std::string page = read_text(template_dir + "/report.md.in");
+   std::string page = kit::read_file(template_dir + "/report.md.in");
    std::ofstream data(out_dir + "/performance.tsv");
    const std::string scaling = scaling_table(res, data);
    data.close();
@@ -288,7 +278,7 @@ void write_report(const Results &res, const std::string &template_dir,
    fill(page, "ENVIRONMENT", environment(res));
    fill(page, "SCALING", scaling);
    fill(page, "PLOT", plot(res, out_dir));
-   fill(page, "NOTES", read_text(template_dir + "/notes.md"));
+   fill(page, "NOTES", kit::read_file(template_dir + "/notes.md"));
    std::ofstream(out_dir + "/performance.md") << page;
 }
 

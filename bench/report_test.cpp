@@ -7,9 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 namespace {
 
 TEST(Report, TimedTargetsAreJudgedOnTheSpreadOfTheRuns)
@@ -66,10 +63,7 @@ TEST(Report, TemplateIsFilledCompletely)
 
    kit::TempDir out;
    bench::write_report(res, VEILSPRITE_BENCH_DIR, out.path());
-   std::ifstream f(out / "performance.md");
-   std::stringstream page;
-   page << f.rdbuf();
-   const std::string text = page.str();
+   const std::string text = kit::read_file(out / "performance.md");
    for (const char *expected :
         {"test machine", "| veilsprite_noopt | 32 |", "1200 a second",
          "| `LANG=C.UTF-8` | 50 (50–50) |", "## Where the time goes",

@@ -2,7 +2,8 @@
 // the kit itself builds without GoogleTest.
 #pragma once
 
-#include "demo.hpp"
+#include "fixtures.hpp"
+#include "waits.hpp"
 
 #include <gtest/gtest.h>
 

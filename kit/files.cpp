@@ -24,25 +24,17 @@ TempDir::~TempDir()
    fs::remove_all(path_, ec);
 }
 
-void write_file(const std::string &path, const std::string &text)
-{
-   std::ofstream f(path, std::ios::binary);
-   f << text;
-   if (!f.flush())
-      throw std::runtime_error("cannot write " + path);
-}
-
-void write_file(const std::string &path, const std::vector<std::uint8_t> &b)
-{
-   write_file(path, std::string(b.begin(), b.end()));
-}
-
-std::vector<std::uint8_t> read_file(const std::string &path)
+std::string read_file(const std::string &path)
 {
    std::ifstream f(path, std::ios::binary);
    if (!f)
       throw std::runtime_error("cannot read " + path);
    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+void write_file(const std::string &path, const std::string &text)
+{
+   write_file(path, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
 void copy_file(const std::string &from, const std::string &to)

@@ -1,9 +1,9 @@
 // Temporary folders and whole-file reads and writes.
 #pragma once
 
-#include <cstdint>
+#include "pictures.hpp"
+
 #include <string>
-#include <vector>
 
 namespace kit {
 
@@ -28,9 +28,12 @@ class TempDir {
 };
 
 // These throw std::runtime_error on failure.
+// A file's whole content, its bytes as they are (text or not).
+std::string read_file(const std::string &path);
+// Replaces a file's content; the bytes are written as pictures::write_file
+// writes them.
+using pictures::write_file;
 void write_file(const std::string &path, const std::string &text);
-void write_file(const std::string &path, const std::vector<std::uint8_t> &b);
-std::vector<std::uint8_t> read_file(const std::string &path);
 void copy_file(const std::string &from, const std::string &to);
 // An executable shell script.
 void write_script(const std::string &path, const std::string &text);

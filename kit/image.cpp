@@ -5,6 +5,8 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,24 +42,36 @@ pictures::Image read_png(const std::string &path)
    return img;
 }
 
-pictures::Image half_size(const pictures::Image &img)
+pictures::Image scaled_down(const pictures::Image &src, int w, int h)
 {
-   pictures::Image out(img.w / 2, img.h / 2);
-   for (int y = 0; y < out.h; y++)
-      for (int x = 0; x < out.w; x++) {
-         int sum[3] = {0, 0, 0};
-         for (int dy = 0; dy < 2; dy++)
-            for (int dx = 0; dx < 2; dx++) {
-               const pictures::Rgb &p = img.at(2 * x + dx, 2 * y + dy);
-               sum[0] += p.r;
-               sum[1] += p.g;
-               sum[2] += p.b;
+   pictures::Image out(w, h);
+   const double kx = static_cast<double>(src.w) / w,
+                ky = static_cast<double>(src.h) / h;
+   for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++) {
+         double sum[3] = {0, 0, 0}, area = 0;
+         for (int sy = int(y * ky); sy < std::ceil((y + 1) * ky); sy++)
+            for (int sx = int(x * kx); sx < std::ceil((x + 1) * kx); sx++) {
+               const double part = (std::min<double>(sx + 1, (x + 1) * kx) -
+                                    std::max<double>(sx, x * kx)) *
+                                   (std::min<double>(sy + 1, (y + 1) * ky) -
+                                    std::max<double>(sy, y * ky));
+               const pictures::Rgb &p = src.at(sx, sy);
+               sum[0] += part * p.r;
+               sum[1] += part * p.g;
+               sum[2] += part * p.b;
+               area += part;
             }
-         out.at(x, y) = {static_cast<std::uint8_t>((sum[0] + 2) / 4),
-                         static_cast<std::uint8_t>((sum[1] + 2) / 4),
-                         static_cast<std::uint8_t>((sum[2] + 2) / 4)};
+         out.at(x, y) = {static_cast<std::uint8_t>(std::lround(sum[0] / area)),
+                         static_cast<std::uint8_t>(std::lround(sum[1] / area)),
+                         static_cast<std::uint8_t>(std::lround(sum[2] / area))};
       }
    return out;
+}
+
+pictures::Image half_size(const pictures::Image &img)
+{
+   return scaled_down(img, img.w / 2, img.h / 2);
 }
 
 // ------------------------------------------------------------ PNG chunks
@@ -69,32 +83,34 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 const Bytes signature = {137, 80, 78, 71, 13, 10, 26, 10};
 
-void put32(Bytes &b, std::uint32_t v)
+void append_be32(Bytes &b, std::uint32_t v)
 {
    for (int s = 24; s >= 0; s -= 8)
       b.push_back((v >> s) & 0xFF);
 }
 
-void put16(Bytes &b, unsigned v)
+void append_be16(Bytes &b, unsigned v)
 {
    b.push_back((v >> 8) & 0xFF);
    b.push_back(v & 0xFF);
 }
 
-std::uint32_t get32(const Bytes &b, std::size_t at)
+std::uint32_t get_be32(const std::string &b, std::size_t at)
 {
-   return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 |
-          std::uint32_t(b[at + 2]) << 8 | b[at + 3];
+   std::uint32_t v = 0;
+   for (std::size_t i = at; i < at + 4; i++)
+      v = v << 8 | static_cast<unsigned char>(b[i]);
+   return v;
 }
 
 void chunk(Bytes &out, const char *type, const Bytes &data)
 {
-   put32(out, static_cast<std::uint32_t>(data.size()));
+   append_be32(out, static_cast<std::uint32_t>(data.size()));
    const std::size_t body = out.size();
    out.insert(out.end(), type, type + 4);
    out.insert(out.end(), data.begin(), data.end());
-   put32(out, static_cast<std::uint32_t>(
-                  crc32(0, out.data() + body, out.size() - body)));
+   append_be32(out, static_cast<std::uint32_t>(
+                        crc32(0, out.data() + body, out.size() - body)));
 }
 
 // PNG's Paeth predictor.
@@ -180,12 +196,12 @@ void write_apng(const std::string &path,
       throw std::runtime_error("no frames for " + path);
    const int w = frames[0].w, h = frames[0].h;
    Bytes out = signature, ihdr, actl;
-   put32(ihdr, w);
-   put32(ihdr, h);
+   append_be32(ihdr, w);
+   append_be32(ihdr, h);
    ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0}); // 8-bit RGB
    chunk(out, "IHDR", ihdr);
-   put32(actl, static_cast<std::uint32_t>(frames.size()));
-   put32(actl, 0); // loop for ever
+   append_be32(actl, static_cast<std::uint32_t>(frames.size()));
+   append_be32(actl, 0); // loop for ever
    chunk(out, "acTL", actl);
    std::uint32_t sequence = 0;
    for (std::size_t i = 0; i < frames.size(); i++) {
@@ -194,11 +210,11 @@ void write_apng(const std::string &path,
       // image too. The loop's first frame is whole again, being the first.
       const Rect r = i ? changed(frames[i - 1], frames[i]) : Rect{0, 0, w, h};
       Bytes fctl;
-      put32(fctl, sequence++);
+      append_be32(fctl, sequence++);
       for (int v : {r.w, r.h, r.x, r.y})
-         put32(fctl, static_cast<std::uint32_t>(v));
-      put16(fctl, delay_ms);
-      put16(fctl, 1000);
+         append_be32(fctl, static_cast<std::uint32_t>(v));
+      append_be16(fctl, delay_ms);
+      append_be16(fctl, 1000);
       fctl.insert(fctl.end(), {0, 0}); // no disposal, source blend
       chunk(out, "fcTL", fctl);
       Bytes data = compressed(i ? crop(frames[i], r) : frames[i]);
@@ -207,7 +223,7 @@ void write_apng(const std::string &path,
       }
       else {
          Bytes fdat;
-         put32(fdat, sequence++);
+         append_be32(fdat, sequence++);
          fdat.insert(fdat.end(), data.begin(), data.end());
          chunk(out, "fdAT", fdat);
       }
@@ -218,21 +234,22 @@ void write_apng(const std::string &path,
 
 PngInfo png_info(const std::string &path)
 {
-   const Bytes b = read_file(path);
+   const std::string b = read_file(path);
    PngInfo info;
    if (b.size() < 33 ||
-       !std::equal(signature.begin(), signature.end(), b.begin()))
+       b.compare(0, signature.size(),
+                 std::string(signature.begin(), signature.end())) != 0)
       return info;
    info.frames = 1;
    for (std::size_t at = 8; at + 12 <= b.size();) {
-      const std::uint32_t len = get32(b, at);
+      const std::uint32_t len = get_be32(b, at);
       const std::string type(b.begin() + at + 4, b.begin() + at + 8);
       if (type == "IHDR") {
-         info.w = get32(b, at + 8);
-         info.h = get32(b, at + 12);
+         info.w = get_be32(b, at + 8);
+         info.h = get_be32(b, at + 12);
       }
       if (type == "acTL")
-         info.frames = get32(b, at + 8);
+         info.frames = get_be32(b, at + 8);
       at += 12 + std::size_t{len};
    }
    return info;

@@ -1,7 +1,7 @@
 #include "model.hpp"
 
-#include "offscreen.hpp"
-#include "xclient.hpp"
+#include <algorithm>
+#include <utility>
 
 namespace model {
 namespace {
@@ -109,26 +109,45 @@ Image as_loaded_grey(const Image &grey)
    return img;
 }
 
-Screen backdrop(int depth, const Image &picture, Order order)
+Screen tinted(int depth, const Image &picture, Order order)
 {
+   Screen s;
+   s.depth = depth;
+   s.order = order;
+   s.w = picture.w;
+   s.h = picture.h;
+   for (const Rgb &p : picture.px)
+      s.px.push_back(
+          multiply(depth, pack(depth, p, order), tint_colour, order));
+   return s;
+}
+
+std::string caption_text(int depth)
+{
+   return "640x480, " + std::to_string(depth) + "bpp";
+}
+
+Screen backdrop(int depth, const Image &picture, const Image &caption,
+                Order order)
+{
+   const Screen t = tinted(depth, picture, order);
    Screen s;
    s.depth = depth;
    s.order = order;
    s.px.resize(static_cast<std::size_t>(s.w) * s.h);
    for (int y = 0; y < s.h; y++) {
       // The library's stretch picks source pixel floor(i * source / dest).
-      int sy = static_cast<int>(static_cast<long long>(y) * picture.h / s.h);
+      int sy = static_cast<int>(static_cast<long long>(y) * t.h / s.h);
       for (int x = 0; x < s.w; x++) {
-         int sx = static_cast<int>(static_cast<long long>(x) * picture.w / s.w);
-         s.at(x, y) = multiply(depth, pack(depth, picture.at(sx, sy), order),
-                               {32, 16, 128}, order);
+         int sx = static_cast<int>(static_cast<long long>(x) * t.w / s.w);
+         s.at(x, y) = t.at(sx, sy);
       }
    }
-   Image caption = kit::text_mask("640x480, " + std::to_string(depth) + "bpp");
-   for (int y = 0; y < caption.h; y++)
-      for (int x = 0; x < caption.w; x++)
+   const std::uint32_t white = pack(depth, {255, 255, 255}, order);
+   for (int y = 0; y < caption.h && y < s.h; y++)
+      for (int x = 0; x < caption.w && x < s.w; x++)
          if (caption.at(x, y).r)
-            s.at(x, y) = pack(depth, {255, 255, 255}, order);
+            s.at(x, y) = white;
    return s;
 }
 
@@ -162,7 +181,7 @@ Screen frame(const Screen &backdrop, const Sprite &sprite, int pointer_x,
          std::uint32_t p =
              sprite.px[static_cast<std::size_t>(y) * sprite.w + x];
          std::uint32_t &d = s.at(sx, sy);
-         for (int i = 0; i < 112; i++)
+         for (int i = 0; i < draws_per_frame; i++)
             d = alpha_over(s.depth, p, d, s.order);
       }
    }

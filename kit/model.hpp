@@ -4,9 +4,9 @@
 // in the high bits, blue in the low ones) at 15, 16, 24 or 32 bits.
 #pragma once
 
+#include "frame.hpp"
 #include "image.hpp"
 #include "pictures.hpp"
-#include "xclient.hpp"
 
 #include <cstdint>
 #include <string>
@@ -16,6 +16,12 @@ namespace model {
 
 using pictures::Image;
 using pictures::Rgb;
+
+// The colour the program multiplies its picture by for the backdrop: a
+// darkening blue tint.
+inline constexpr Rgb tint_colour = {32, 16, 128};
+// How many times each frame draws the sprite, each draw over the last.
+inline constexpr int draws_per_frame = 112;
 
 // Which channel the library packs in the high bits. Its X11 driver packs
 // red there when the server's visual is one it knows (15, 16, 24 or 32
@@ -68,9 +74,18 @@ struct Screen {
 // A one-plane grey PCX picture after loading: its palette keeps six bits.
 Image as_loaded_grey(const Image &grey);
 
-// The backdrop: the picture at the screen's depth, multiplied by the tint,
-// stretched over the screen, with the white caption at the top-left.
-Screen backdrop(int depth, const Image &picture, Order order = Order::red_high);
+// The picture at a depth, multiplied by the tint, at its own size.
+Screen tinted(int depth, const Image &picture, Order order = Order::red_high);
+
+// The caption's text at a depth, "640x480, 16bpp".
+std::string caption_text(int depth);
+
+// The backdrop: the tinted picture stretched over the screen, with the
+// caption in white at the top-left. The caption comes as the pixels the
+// library's font lights for caption_text, white on black (kit::text_mask
+// draws them): the model leaves the font to the library.
+Screen backdrop(int depth, const Image &picture, const Image &caption,
+                Order order = Order::red_high);
 
 // The 32-bit sprite: the picture's colours after a round trip through the
 // screen's depth, with alpha from the mask (254 where the mask has no pixel).
@@ -81,7 +96,7 @@ struct Sprite {
 Sprite sprite(int depth, const Image &picture, const Image &mask,
               Order order = Order::red_high);
 
-// One frame: the sprite centred on the pointer, drawn 112 times.
+// One frame: the sprite centred on the pointer, drawn draws_per_frame times.
 Screen frame(const Screen &backdrop, const Sprite &sprite, int pointer_x,
              int pointer_y);
 

@@ -82,8 +82,9 @@ void tint(BITMAP *picture)
    set_color_depth(bitmap_color_depth(picture));
    drawing_mode(DRAW_MODE_TRANS, NULL, 0, 0);
    set_multiply_blender(0, 0, 0, 255);
+   const pictures::Rgb t = model::tint_colour;
    rectfill(picture, 0, 0, picture->w - 1, picture->h - 1,
-            makecol(32, 16, 128));
+            makecol(t.r, t.g, t.b));
    solid_mode();
 }
 
@@ -91,7 +92,7 @@ void draw_frame(BITMAP *buffer, BITMAP *sprite, BITMAP *background,
                 BITMAP *shown, int x, int y)
 {
    set_alpha_blender();
-   for (int i = 0; i < 112; i++)
+   for (int i = 0; i < model::draws_per_frame; i++)
       draw_trans_sprite(buffer, sprite, x, y);
    blit(buffer, shown, 0, 0, 0, 0, buffer->w, buffer->h);
    blit(background, buffer, x, y, x, y, sprite->w, sprite->h);

@@ -29,9 +29,9 @@ pictures::Image text_mask(const std::string &text);
 BITMAP *sprite_with_alpha(BITMAP *picture, BITMAP *mask);
 // The program's darkening blue tint: the picture multiplied by one colour.
 void tint(BITMAP *picture);
-// One of the program's frames: 112 alpha-blended draws of `sprite` at
-// (x, y) into `buffer`, `buffer` copied to `shown`, and the sprite's
-// rectangle restored from `background`.
+// One of the program's frames: model::draws_per_frame alpha-blended draws
+// of `sprite` at (x, y) into `buffer`, `buffer` copied to `shown`, and the
+// sprite's rectangle restored from `background`.
 void draw_frame(BITMAP *buffer, BITMAP *sprite, BITMAP *background,
                 BITMAP *shown, int x, int y);
 

@@ -20,6 +20,13 @@ std::string Result::describe() const
    return s + (out.empty() ? ", no output" : ", output:\n" + out);
 }
 
+std::string clean_exit_problem(const Result &r)
+{
+   if (r.exited && r.status == 0 && r.out.empty())
+      return "";
+   return "expected a clean exit (status 0, no output), got " + r.describe();
+}
+
 namespace {
 
 std::vector<char *> c_strings(std::vector<std::string> &v)

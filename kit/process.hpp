@@ -23,6 +23,10 @@ struct Result {
    std::string describe() const;
 };
 
+// "" for a run that ended normally (status 0, nothing printed), else what
+// went wrong.
+std::string clean_exit_problem(const Result &r);
+
 // A child process. Its environment is exactly the one given, so nothing of
 // the caller's (a display, a message helper on PATH) leaks into it, and it
 // inherits no descriptor but its standard input (/dev/null), output and

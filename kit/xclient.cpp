@@ -15,24 +15,6 @@ Display *as_display(void *p)
    return static_cast<Display *>(p);
 }
 
-int bits(unsigned long mask)
-{
-   int n = 0;
-   for (; mask; mask >>= 1)
-      n += mask & 1;
-   return n;
-}
-
-int shift(unsigned long mask)
-{
-   int n = 0;
-   while (mask && !(mask & 1)) {
-      mask >>= 1;
-      n++;
-   }
-   return n;
-}
-
 // Windows come and go while the tests look at them: a request about one that
 // has just gone is no error of the test's.
 int ignore_errors(Display *, XErrorEvent *)
@@ -41,42 +23,6 @@ int ignore_errors(Display *, XErrorEvent *)
 }
 
 } // namespace
-
-std::uint8_t widen_rounded(unsigned v, int n)
-{
-   const unsigned max = (1u << n) - 1;
-   return static_cast<std::uint8_t>((v * 255 + max / 2) / max);
-}
-
-unsigned Frame::channel(int x, int y, int c) const
-{
-   const std::uint32_t p = raw[static_cast<std::size_t>(y) * w + x];
-   return (p & masks[c]) >> shift(masks[c]);
-}
-
-int Frame::bits(int c) const
-{
-   return ::kit::bits(masks[c]);
-}
-
-Frame Frame::of(const pictures::Image &img)
-{
-   Frame f;
-   f.w = img.w;
-   f.h = img.h;
-   f.rgb = img;
-   for (const pictures::Rgb &p : img.px)
-      f.raw.push_back(std::uint32_t{p.r} << 16 | std::uint32_t{p.g} << 8 | p.b);
-   return f;
-}
-
-bool Frame::all_black() const
-{
-   for (auto p : raw)
-      if (p)
-         return false;
-   return true;
-}
 
 XClient::XClient(const std::string &display)
 {
@@ -106,11 +52,10 @@ Frame XClient::grab()
    f.h = wa.height;
    f.raw.resize(static_cast<std::size_t>(f.w) * f.h);
    f.rgb = pictures::Image(f.w, f.h);
-   const unsigned long rm = img->red_mask, gm = img->green_mask,
-                       bm = img->blue_mask;
+   const unsigned long rm = img->red_mask;
    f.masks[0] = static_cast<std::uint32_t>(rm);
-   f.masks[1] = static_cast<std::uint32_t>(gm);
-   f.masks[2] = static_cast<std::uint32_t>(bm);
+   f.masks[1] = static_cast<std::uint32_t>(img->green_mask);
+   f.masks[2] = static_cast<std::uint32_t>(img->blue_mask);
    // A visual without channel masks (PseudoColor) is read through its
    // colour map, one query per pixel value.
    std::map<unsigned long, pictures::Rgb> palette;
@@ -132,10 +77,7 @@ Frame XClient::grab()
          f.raw[static_cast<std::size_t>(y) * f.w + x] =
              static_cast<std::uint32_t>(p);
          f.rgb.at(x, y) =
-             rm ? pictures::Rgb{widen_rounded((p & rm) >> shift(rm), bits(rm)),
-                                widen_rounded((p & gm) >> shift(gm), bits(gm)),
-                                widen_rounded((p & bm) >> shift(bm), bits(bm))}
-                : looked_up(p);
+             rm ? f.widened(static_cast<std::uint32_t>(p)) : looked_up(p);
       }
    }
    XDestroyImage(img);

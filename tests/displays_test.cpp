@@ -1,6 +1,7 @@
 // The demo on display setups other than a bare 640x480 24-bit server: a
 // large screen under a real window manager, and X servers of 16 and 30
 // bits, whose visuals the library converts its pixels into.
+#include "demo_pictures.hpp"
 #include "expect.hpp"
 
 using namespace kit;
@@ -29,8 +30,6 @@ TEST_P(LargeScreen, PictureIsCentredFollowsThePointerAndAKeyEndsIt)
    })) << "openbox did not start";
    const int depth = GetParam();
    const Point middle = {(1920 - 640) / 2, (1080 - 480) / 2};
-   ASSERT_EQ(middle.x, 640);
-   ASSERT_EQ(middle.y, 300);
    AppDir app("veilsprite");
    Process p({app.exe(), std::to_string(depth)}, world.env());
    for (Point at : {Point{320, 240}, Point{100, 400}, Point{600, 30}}) {

@@ -1,6 +1,7 @@
 // What a user installs: the installed launcher run from anywhere, the
 // packages as Debian's own checkers judge them and as they run once
 // unpacked, and the headless run's pictures.
+#include "demo_pictures.hpp"
 #include "expect.hpp"
 #include "image.hpp"
 

@@ -2,6 +2,7 @@
 // the library's message helper holds the program inside each message while
 // the test looks at the screen.
 #include "expect.hpp"
+#include "message_helper.hpp"
 
 #include <set>
 
@@ -79,10 +80,8 @@ TEST_P(Messages, OutOfMemoryIsShownOnceTheWindowHasGone)
    std::set<std::string> seen;
    for (int n = 1; n <= 6; n++) {
       SCOPED_TRACE("failing allocation " + std::to_string(n));
-      auto env = world.env(helper.dir());
-      env["LD_PRELOAD"] = build_dir() + "/tests/libfailalloc.so";
-      env["FAILALLOC_MIN"] = "256000";
-      env["FAILALLOC_NTH"] = std::to_string(n);
+      const Env env =
+          with_failing_allocation(world.env(helper.dir()), 256000, n);
       Process p({app.exe(), "16"}, env);
       // A message, or the first frame (the frame loop allocates nothing:
       // no message can follow it).

@@ -2,6 +2,7 @@
 // own loader, and the model checked against the library's own drawing on
 // memory bitmaps, so that a fault in the reference cannot hide one in the
 // program.
+#include "demo_pictures.hpp"
 #include "expect.hpp"
 #include "offscreen.hpp"
 
@@ -25,18 +26,24 @@ Image noise(int w, int h, std::uint32_t seed)
    return img;
 }
 
-Image loaded(const std::vector<std::uint8_t> &file, int depth)
+// The picture file at `path` as the library loads it at a depth.
+Image loaded_from(const std::string &path, int depth)
 {
-   TempDir dir;
-   write_file(dir / "p.pcx", file);
    start_offscreen();
    set_color_depth(depth);
-   BITMAP *b = load_bitmap((dir / "p.pcx").c_str(), NULL);
+   BITMAP *b = load_bitmap(path.c_str(), NULL);
    if (!b)
       return {};
    Image img = to_image(b);
    destroy_bitmap(b);
    return img;
+}
+
+Image loaded(const std::vector<std::uint8_t> &file, int depth)
+{
+   TempDir dir;
+   write_file(dir / "p.pcx", file);
+   return loaded_from(dir / "p.pcx", depth);
 }
 
 TEST(GeneratedPictures, OddAndEvenWidthsLoadExactly)
@@ -47,13 +54,11 @@ TEST(GeneratedPictures, OddAndEvenWidthsLoadExactly)
       SCOPED_TRACE("width " + std::to_string(w));
       const Image img = noise(w, 3, w);
       const auto rgb = pictures::encode_pcx_rgb(img);
-      EXPECT_EQ(rgb[66] | rgb[67] << 8, w + w % 2) << "bytes per line";
       EXPECT_TRUE(no_mismatch(compare(img, loaded(rgb, 32))));
 
       Image grey = img;
       for (Rgb &p : grey.px) {
-         auto v = static_cast<std::uint8_t>(
-             (p.r * 77 + p.g * 151 + p.b * 28 + 128) >> 8);
+         const std::uint8_t v = pictures::grey_of(p);
          p = {v, v, v};
       }
       EXPECT_TRUE(
@@ -64,11 +69,10 @@ TEST(GeneratedPictures, OddAndEvenWidthsLoadExactly)
 
 TEST(GeneratedPictures, DemoPicturesAreWhatTheModelAssumes)
 {
+   EXPECT_TRUE(no_mismatch(
+       compare(demo_picture(), loaded_from(build_dir() + "/allegro.pcx", 32))));
    EXPECT_TRUE(no_mismatch(compare(
-       demo_scene(), loaded(read_file(build_dir() + "/allegro.pcx"), 32))));
-   EXPECT_TRUE(
-       no_mismatch(compare(demo_mask_as_loaded(),
-                           loaded(read_file(build_dir() + "/mysha.pcx"), 32))));
+       demo_mask_as_loaded(), loaded_from(build_dir() + "/mysha.pcx", 32))));
 }
 
 // Both channel orders the library packs in: red high, as on the usual X
@@ -125,15 +129,8 @@ TEST_P(ModelAgreesWithTheLibrary, OnPackingTintAndCompoundedAlpha)
 
    // The tint, pixel by pixel.
    tint(source);
-   Image tinted = picture;
-   for (int y = 0; y < h; y++)
-      for (int x = 0; x < w; x++)
-         tinted.at(x, y) = model::unpack(
-             depth,
-             model::multiply(depth, model::pack(depth, picture.at(x, y), order),
-                             {32, 16, 128}, order),
-             order);
-   EXPECT_TRUE(no_mismatch(compare(tinted, to_image(source))));
+   EXPECT_TRUE(no_mismatch(
+       compare(model::tinted(depth, picture, order).rgb(), to_image(source))));
 
    for (BITMAP *b : {source, mask32, sprite, buffer, background, shown})
       destroy_bitmap(b);

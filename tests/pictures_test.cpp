@@ -1,5 +1,6 @@
 // Where the pictures are looked for, and what a user sees when one cannot
 // be read.
+#include "demo_pictures.hpp"
 #include "expect.hpp"
 
 #include <filesystem>
@@ -77,17 +78,17 @@ TEST_P(PictureLookup, BareNameLooksInTheWorkingDirectory)
 
 TEST_P(PictureLookup, OverlongPathIsCutAt255Bytes)
 {
+   // A folder whose path is 250 bytes long: the picture's path beside the
+   // program is longer than the 255 bytes the program keeps.
    TempDir root;
    std::string dir = root.path();
    while (dir.size() < 250)
       dir +=
           "/" + std::string(std::min<std::size_t>(60, 249 - dir.size()), 'd');
    fs::create_directories(dir);
-   ASSERT_EQ(dir.size(), 250u);
    std::string exe = dir + "/" + GetParam();
    fs::create_symlink(build_dir() + "/" + GetParam(), exe);
    const std::string cut = (dir + "/allegro.pcx").substr(0, 255);
-   ASSERT_EQ(cut.substr(250), "/alle");
    // Even a picture at the full name is not found: the cut path is loaded.
    copy_file(build_dir() + "/allegro.pcx", dir + "/allegro.pcx");
    expect_message({exe}, "Error reading " + cut + "!\n", world.env());

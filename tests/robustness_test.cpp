@@ -1,6 +1,7 @@
 // Bad pictures, memory running out, input storms and signals: every run
 // ends with a message or normally, never with a crash or a hang.
 #include "corpus.hpp"
+#include "demo_pictures.hpp"
 #include "expect.hpp"
 #include "header_check.hpp"
 
@@ -96,11 +97,7 @@ TEST_P(MemoryExhaustion, EachLargeAllocationFailingEndsWithAMessage)
    for (int n = 1; n <= 40; n++) {
       SCOPED_TRACE("failing large allocation " + std::to_string(n));
       std::filesystem::remove(report);
-      auto env = world.env();
-      env["LD_PRELOAD"] = build_dir() + "/tests/libfailalloc.so";
-      env["FAILALLOC_MIN"] = "65536";
-      env["FAILALLOC_NTH"] = std::to_string(n);
-      env["FAILALLOC_REPORT"] = report;
+      const Env env = with_failing_allocation(world.env(), 65536, n, report);
       Process p({app.exe(), depth}, env);
       XClient x(world.x.display());
       Result r = quit_with_key(p, x);

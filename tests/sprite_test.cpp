@@ -1,6 +1,7 @@
 // The translucent sprite as the user sees it, at every depth: screenshots
 // of the real programs compared pixel for pixel with what the pictures and
 // the library's blending rules say the screen must show.
+#include "demo_pictures.hpp"
 #include "expect.hpp"
 
 #include <algorithm>
@@ -30,26 +31,37 @@ class Sprite : public ::testing::TestWithParam<std::tuple<std::string, int>> {
    const std::string program = std::get<0>(GetParam());
    const int depth = std::get<1>(GetParam());
 
-   // Starts the program on these pictures, points at each place in turn and
-   // checks the whole screen there against the model, then quits with a key.
-   // `mask_file` is the mask as written, `loaded_mask` the mask as the
-   // library reads it.
-   void expect_frames(const Image &picture,
-                      const std::vector<std::uint8_t> &picture_file,
-                      const Image &loaded_mask,
-                      const std::vector<std::uint8_t> &mask_file,
-                      const std::vector<Point> &places)
+   // Starts the program on these picture files, points at each place in
+   // turn and checks the whole screen there against `want(at)`, then quits
+   // with a key.
+   template <class Want>
+   void expect_screens(const std::vector<std::uint8_t> &picture_file,
+                       const std::vector<std::uint8_t> &mask_file,
+                       const std::vector<Point> &places, Want &&want)
    {
       AppDir app(program, false);
       app.put("allegro.pcx", picture_file);
       app.put("mysha.pcx", mask_file);
       Process p({app.exe(), std::to_string(depth)}, world.env());
       XClient x(world.x.display());
-      const model::Screen backdrop = model::backdrop(depth, picture);
-      const model::Sprite sprite = model::sprite(depth, picture, loaded_mask);
       for (Point at : places)
-         expect_screen_at(x, at, model::frame(backdrop, sprite, at.x, at.y));
+         expect_screen_at(x, at, want(at));
       expect_quits_cleanly(p, x);
+   }
+
+   // The same with the model's frames as `want`. `mask_file` is the mask as
+   // written, `loaded_mask` the mask as the library reads it.
+   void expect_frames(const Image &picture,
+                      const std::vector<std::uint8_t> &picture_file,
+                      const Image &loaded_mask,
+                      const std::vector<std::uint8_t> &mask_file,
+                      const std::vector<Point> &places)
+   {
+      const model::Screen back = backdrop(depth, picture);
+      const model::Sprite sprite = model::sprite(depth, picture, loaded_mask);
+      expect_screens(picture_file, mask_file, places, [&](Point at) {
+         return model::frame(back, sprite, at.x, at.y);
+      });
    }
 
    void expect_frames(const Image &picture, const Image &mask,
@@ -69,10 +81,10 @@ TEST_P(Sprite, DemoPicturesFollowThePointerAndLeaveNoTrace)
 {
    // The shipped pictures: an 8-bit grey mask over a true-colour scene. The
    // second place covers the caption, the third must show it restored.
-   const Image &scene = demo_scene();
+   const Image &picture = demo_picture();
    const Image mask = pictures::make_mask(320, 200);
-   expect_frames(scene, pictures::encode_pcx_rgb(scene), demo_mask_as_loaded(),
-                 pictures::encode_pcx_grey(mask),
+   expect_frames(picture, pictures::encode_pcx_rgb(picture),
+                 demo_mask_as_loaded(), pictures::encode_pcx_grey(mask),
                  {{320, 240}, {100, 60}, {500, 400}, {320, 240}});
 }
 
@@ -108,14 +120,9 @@ TEST_P(Sprite, TransparentAreasNeverChangeTheBackdrop)
    for (int y = 40; y < 80; y++)
       for (int x = 80; x < 120; x++)
          mask.at(x, y) = {255, 255, 255};
-   AppDir app(program, false);
-   app.put("allegro.pcx", pictures::encode_pcx_rgb(picture));
-   app.put("mysha.pcx", pictures::encode_pcx_rgb(mask));
-   Process p({app.exe(), std::to_string(depth)}, world.env());
-   XClient x(world.x.display());
    // The model's own frame: only the square [280, 320) x [180, 220) may
    // differ from the backdrop.
-   const model::Screen back = model::backdrop(depth, picture);
+   const model::Screen back = backdrop(depth, picture);
    model::Screen want = back;
    const model::Screen lit =
        model::frame(back, model::sprite(depth, picture, mask), 300, 200);
@@ -123,8 +130,9 @@ TEST_P(Sprite, TransparentAreasNeverChangeTheBackdrop)
       for (int xx = 280; xx < 320; xx++)
          want.at(xx, y) = lit.at(xx, y);
    EXPECT_FALSE(compare(want.rgb(), lit.rgb()));
-   expect_screen_at(x, {300, 200}, want);
-   expect_quits_cleanly(p, x);
+   expect_screens(pictures::encode_pcx_rgb(picture),
+                  pictures::encode_pcx_rgb(mask), {{300, 200}},
+                  [&](Point) { return want; });
 }
 
 TEST_P(Sprite, MaskSmallerOrLargerThanTheSprite)
@@ -152,7 +160,7 @@ TEST_P(Sprite, OddSizedSpriteIsCentredAndClippedAtTheEdges)
    expect_frames(picture, mask, {{200, 150}, {0, 0}, {639, 479}, {200, 150}});
 
    // The lit area at (200, 150) is exactly [150, 251) x [120, 181).
-   const model::Screen back = model::backdrop(depth, picture);
+   const model::Screen back = backdrop(depth, picture);
    const Mismatch lit = compare(
        back.rgb(),
        model::frame(back, model::sprite(depth, picture, mask), 200, 150).rgb());

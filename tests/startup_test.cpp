@@ -26,7 +26,7 @@ class Startup : public ::testing::TestWithParam<std::string> {
       XClient x(world.x.display());
       auto frame = wait_stable(x);
       ASSERT_TRUE(frame) << "no steady picture on the screen";
-      const std::string caption = "640x480, " + std::to_string(depth) + "bpp";
+      const std::string caption = model::caption_text(depth);
       const pictures::Image want = text_mask(caption);
       pictures::Image seen(want.w, want.h);
       for (int y = 0; y < want.h; y++)

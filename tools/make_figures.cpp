@@ -1,19 +1,22 @@
 // Draws the figures of docs/how-it-works.md, stage by stage in the
 // program's order, with the library's own calls on memory bitmaps (no X
-// server), from the shipped pictures.
+// server), from the shipped pictures: one function a figure.
 //
 // Usage: make_figures [DIR]   (default: docs/figures)
 // Writes DIR/*.png, and DIR/opacity.tsv, the data of the opacity plot that
-// DIR/opacity.gp turns into DIR/opacity.png with gnuplot. Prints the
-// numbers the page quotes.
+// tools/opacity.gp turns into DIR/opacity.png with gnuplot (tools/figures
+// runs both). Prints the numbers the page quotes.
 
+#include "files.hpp"
 #include "image.hpp"
+#include "model.hpp"
 #include "offscreen.hpp"
 
 #include <allegro.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,9 +25,7 @@ namespace {
 using pictures::Image;
 using pictures::Rgb;
 
-std::string dir = "docs/figures";
-
-void save(const std::string &name, const Image &img)
+void save(const std::string &dir, const std::string &name, const Image &img)
 {
    kit::write_png(dir + "/" + name, img);
    std::printf("wrote %s/%s\n", dir.c_str(), name.c_str());
@@ -157,30 +158,128 @@ double opacity(int grey, int n)
    return v;
 }
 
-void plot_data()
+// 1. The two pictures as shipped.
+void pictures_figure(const std::string &dir, BITMAP *picture, BITMAP *mask)
 {
-   std::ofstream tsv(dir + "/opacity.tsv");
-   tsv << "# grey\talpha\tn=1\tn=8\tn=32\tn=112\n";
-   for (int grey = 86; grey <= 255; grey++) {
-      tsv << grey << "\t" << std::max(0, grey * 3 / 2 - 128);
-      for (int n : {1, 8, 32, 112}) {
-         char v[16];
-         std::snprintf(v, sizeof v, "\t%.4f", opacity(grey, n));
-         tsv << v;
-      }
-      tsv << "\n";
-   }
-   std::printf("wrote %s/opacity.tsv\n", dir.c_str());
-   for (int grey : {86, 90, 95, 100, 105, 112, 120, 128, 170, 255})
-      std::printf("grey %d: alpha %d, opacity after 1/8/32/112 draws: %.3f "
-                  "%.3f %.3f %.3f\n",
-                  grey, std::max(0, grey * 3 / 2 - 128), opacity(grey, 1),
-                  opacity(grey, 8), opacity(grey, 32), opacity(grey, 112));
+   save(dir, "pictures.png",
+        row({kit::to_image(picture), kit::to_image(mask)},
+            {"allegro.pcx", "mysha.pcx"}));
 }
 
-// One patch of pure colours at alpha 128 over black, one draw, at 15 and
-// at 16 bits: the library's 15-bit blender loses red's middle bit.
-void depth_patch()
+// 2. Brightness to alpha.
+void alpha_figure(const std::string &dir, BITMAP *mask, BITMAP *sprite)
+{
+   save(dir, "alpha.png",
+        row({kit::to_image(mask), alpha_map(sprite)},
+            {"mask", "alpha: 0 black, 1-40 blue-yellow"}));
+}
+
+// 3. One frame's draws, compounding, over a checkerboard.
+void draws_figure(const std::string &dir, BITMAP *sprite)
+{
+   std::vector<Image> draws;
+   std::vector<std::string> labels;
+   set_alpha_blender();
+   int done = 0;
+   BITMAP *board = checkerboard(sprite->w, sprite->h);
+   for (int n : {1, 2, 8, 32, model::draws_per_frame}) {
+      for (; done < n; done++)
+         draw_trans_sprite(board, sprite, 0, 0);
+      draws.push_back(kit::half_size(kit::to_image(board)));
+      labels.push_back(std::to_string(n) + (n == 1 ? " draw" : " draws"));
+   }
+   save(dir, "draws.png", row(draws, labels));
+   destroy_bitmap(board);
+}
+
+// 4. Opacity against grey, measured: the plot's data, and the numbers the
+// page quotes.
+void opacity_data(const std::string &dir)
+{
+   const int counts[] = {1, 8, 32, model::draws_per_frame};
+   auto alpha = [](int grey) {
+      return model::mask_alpha({static_cast<std::uint8_t>(grey),
+                                static_cast<std::uint8_t>(grey),
+                                static_cast<std::uint8_t>(grey)});
+   };
+   std::string tsv = "# grey\talpha";
+   for (int n : counts)
+      tsv += "\tn=" + std::to_string(n);
+   tsv += "\n";
+   for (int grey = 86; grey <= 255; grey++) {
+      tsv += std::to_string(grey) + "\t" + std::to_string(alpha(grey));
+      for (int n : counts) {
+         char v[16];
+         std::snprintf(v, sizeof v, "\t%.4f", opacity(grey, n));
+         tsv += v;
+      }
+      tsv += "\n";
+   }
+   kit::write_file(dir + "/opacity.tsv", tsv);
+   std::printf("wrote %s/opacity.tsv\n", dir.c_str());
+   for (int grey : {86, 90, 95, 100, 105, 112, 120, 128, 170, 255})
+      std::printf("grey %d: alpha %d, opacity after %d/%d/%d/%d draws: %.3f "
+                  "%.3f %.3f %.3f\n",
+                  grey, alpha(grey), counts[0], counts[1], counts[2], counts[3],
+                  opacity(grey, counts[0]), opacity(grey, counts[1]),
+                  opacity(grey, counts[2]), opacity(grey, counts[3]));
+}
+
+// 5. The tint, channel by channel: `picture` before and after, tinted in
+// place as the program tints it.
+void tint_figure(const std::string &dir, BITMAP *picture)
+{
+   const Image before = kit::to_image(picture);
+   kit::tint(picture);
+   const Image after = kit::to_image(picture);
+   std::vector<Image> channels;
+   for (const Image *img : {&before, &after})
+      for (int c = 0; c < 3; c++)
+         channels.push_back(kit::half_size(channel(*img, c)));
+   const Rgb t = model::tint_colour;
+   auto times = [](const char *name, int v) {
+      return std::string(name) + " x " + std::to_string(v) + "/256";
+   };
+   save(
+       dir, "tint.png",
+       stack(
+           {row({kit::half_size(before), channels[0], channels[1], channels[2]},
+                {"before", "red", "green", "blue"}),
+            row({kit::half_size(after), channels[3], channels[4], channels[5]},
+                {"after", times("red", t.r), times("green", t.g),
+                 times("blue", t.b)})}));
+}
+
+// 6. The backdrop: the tinted picture stretched over a 32-bit screen, with
+// the caption. Returns the screen's buffer.
+BITMAP *backdrop_figure(const std::string &dir, BITMAP *tinted)
+{
+   set_color_depth(32);
+   BITMAP *buffer = create_bitmap(640, 480);
+   stretch_blit(tinted, buffer, 0, 0, tinted->w, tinted->h, 0, 0, 640, 480);
+   textout_ex(buffer, font, model::caption_text(32).c_str(), 0, 0,
+              makecol(255, 255, 255), -1);
+   save(dir, "backdrop.png", kit::to_image(buffer));
+   return buffer;
+}
+
+// 7. The final frame, the sprite at the middle of the backdrop.
+void frame_figure(const std::string &dir, BITMAP *buffer, BITMAP *sprite)
+{
+   BITMAP *background = create_bitmap(640, 480),
+          *shown = create_bitmap(640, 480);
+   blit(buffer, background, 0, 0, 0, 0, 640, 480);
+   kit::draw_frame(buffer, sprite, background, shown, 320 - sprite->w / 2,
+                   240 - sprite->h / 2);
+   save(dir, "frame.png", kit::to_image(shown));
+   destroy_bitmap(background);
+   destroy_bitmap(shown);
+}
+
+// 8. 15 bits against 16: one patch of pure colours at alpha 128 over
+// black, one draw, at 15 and at 16 bits: the library's 15-bit blender loses
+// red's middle bit.
+void depth_figure(const std::string &dir)
 {
    std::vector<Image> panels;
    const Rgb colours[] = {
@@ -212,81 +311,27 @@ void depth_patch()
       for (BITMAP *b : {src, mask, sprite, dst})
          destroy_bitmap(b);
    }
-   save("depth-15-16.png", row(panels, {"15 bits", "16 bits"}));
+   save(dir, "depth-15-16.png", row(panels, {"15 bits", "16 bits"}));
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-   if (argc > 1)
-      dir = argv[1];
+   const std::string dir = argc > 1 ? argv[1] : "docs/figures";
    try {
       kit::start_offscreen();
-
-      // 1. The two pictures as shipped.
       BITMAP *picture = load("allegro.pcx", 32), *mask = load("mysha.pcx", 32);
-      save("pictures.png", row({kit::to_image(picture), kit::to_image(mask)},
-                               {"allegro.pcx", "mysha.pcx"}));
-
-      // 2. Brightness to alpha.
+      pictures_figure(dir, picture, mask);
       BITMAP *sprite = kit::sprite_with_alpha(picture, mask);
-      save("alpha.png", row({kit::to_image(mask), alpha_map(sprite)},
-                            {"mask", "alpha: 0 black, 1-40 blue-yellow"}));
-
-      // 3. One frame's draws, compounding.
-      std::vector<Image> draws;
-      std::vector<std::string> labels;
-      set_alpha_blender();
-      int done = 0;
-      BITMAP *board = checkerboard(sprite->w, sprite->h);
-      for (int n : {1, 2, 8, 32, 112}) {
-         for (; done < n; done++)
-            draw_trans_sprite(board, sprite, 0, 0);
-         draws.push_back(kit::half_size(kit::to_image(board)));
-         labels.push_back(std::to_string(n) + (n == 1 ? " draw" : " draws"));
-      }
-      save("draws.png", row(draws, labels));
-      destroy_bitmap(board);
-
-      // 4. Opacity against grey, measured.
-      plot_data();
-
-      // 5. The tint, channel by channel, then the backdrop.
-      const Image before = kit::to_image(picture);
-      kit::tint(picture);
-      const Image after = kit::to_image(picture);
-      std::vector<Image> channels;
-      for (const Image *img : {&before, &after})
-         for (int c = 0; c < 3; c++)
-            channels.push_back(kit::half_size(channel(*img, c)));
-      save("tint.png", stack({row({kit::half_size(before), channels[0],
-                                   channels[1], channels[2]},
-                                  {"before", "red", "green", "blue"}),
-                              row({kit::half_size(after), channels[3],
-                                   channels[4], channels[5]},
-                                  {"after", "red x 32/256", "green x 16/256",
-                                   "blue x 128/256"})}));
-      set_color_depth(32);
-      BITMAP *buffer = create_bitmap(640, 480);
-      stretch_blit(picture, buffer, 0, 0, picture->w, picture->h, 0, 0, 640,
-                   480);
-      textprintf_ex(buffer, font, 0, 0, makecol(255, 255, 255), -1,
-                    "%dx%d, %dbpp", 640, 480, 32);
-      save("backdrop.png", kit::to_image(buffer));
-
-      // 6. The final frame, the sprite at the middle.
-      BITMAP *background = create_bitmap(640, 480),
-             *shown = create_bitmap(640, 480);
-      blit(buffer, background, 0, 0, 0, 0, 640, 480);
-      kit::draw_frame(buffer, sprite, background, shown, 320 - sprite->w / 2,
-                      240 - sprite->h / 2);
-      save("frame.png", kit::to_image(shown));
-
-      // 7. 15 bits against 16.
-      depth_patch();
-
-      for (BITMAP *b : {picture, mask, sprite, buffer, background, shown})
+      alpha_figure(dir, mask, sprite);
+      draws_figure(dir, sprite);
+      opacity_data(dir);
+      tint_figure(dir, picture);
+      BITMAP *buffer = backdrop_figure(dir, picture);
+      frame_figure(dir, buffer, sprite);
+      depth_figure(dir);
+      for (BITMAP *b : {picture, mask, sprite, buffer})
          destroy_bitmap(b);
    } catch (const std::exception &e) {
       std::fprintf(stderr, "make_figures: %s\n", e.what());

@@ -9,7 +9,6 @@
 #include "image.hpp"
 #include "model.hpp"
 
-#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -17,41 +16,11 @@ namespace {
 
 pictures::Image icon(int size)
 {
-   const pictures::Image scene = pictures::make_scene(size, size);
+   const pictures::Image picture = pictures::make_picture(size, size);
    const pictures::Image mask = pictures::make_mask(size, size);
-   model::Screen pane;
-   pane.w = pane.h = size;
-   for (const pictures::Rgb &p : scene.px)
-      pane.px.push_back(model::multiply(32, model::pack(32, p), {32, 16, 128}));
-   return model::frame(pane, model::sprite(32, scene, mask), size / 2, size / 2)
+   return model::frame(model::tinted(32, picture),
+                       model::sprite(32, picture, mask), size / 2, size / 2)
        .rgb();
-}
-
-// Each target pixel is the mean of the source area it covers.
-pictures::Image scaled(const pictures::Image &src, int size)
-{
-   pictures::Image out(size, size);
-   const double k = static_cast<double>(src.w) / size;
-   for (int y = 0; y < size; y++)
-      for (int x = 0; x < size; x++) {
-         double sum[3] = {0, 0, 0}, area = 0;
-         for (int sy = int(y * k); sy < std::ceil((y + 1) * k); sy++)
-            for (int sx = int(x * k); sx < std::ceil((x + 1) * k); sx++) {
-               const double w = (std::min<double>(sx + 1, (x + 1) * k) -
-                                 std::max<double>(sx, x * k)) *
-                                (std::min<double>(sy + 1, (y + 1) * k) -
-                                 std::max<double>(sy, y * k));
-               const pictures::Rgb &p = src.at(sx, sy);
-               sum[0] += w * p.r;
-               sum[1] += w * p.g;
-               sum[2] += w * p.b;
-               area += w;
-            }
-         out.at(x, y) = {static_cast<std::uint8_t>(std::lround(sum[0] / area)),
-                         static_cast<std::uint8_t>(std::lround(sum[1] / area)),
-                         static_cast<std::uint8_t>(std::lround(sum[2] / area))};
-      }
-   return out;
 }
 
 } // namespace
@@ -64,7 +33,8 @@ int main(int argc, char *argv[])
       for (int size : {48, 64, 128, 256}) {
          const std::string path =
              dir + "/veilsprite-" + std::to_string(size) + ".png";
-         kit::write_png(path, size == 256 ? large : scaled(large, size));
+         kit::write_png(
+             path, size == 256 ? large : kit::scaled_down(large, size, size));
          std::printf("wrote %s\n", path.c_str());
       }
    } catch (const std::exception &e) {

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 int main(int argc, char *argv[])
@@ -17,14 +18,17 @@ int main(int argc, char *argv[])
       std::fprintf(stderr, "make_pictures: bad size %dx%d\n", w, h);
       return 2;
    }
-   const std::string scene = dir + "/allegro.pcx", mask = dir + "/mysha.pcx";
-   if (!pictures::write_file(
-           scene, pictures::encode_pcx_rgb(pictures::make_scene(w, h))) ||
-       !pictures::write_file(
-           mask, pictures::encode_pcx_grey(pictures::make_mask(w, h)))) {
-      std::perror(("make_pictures: " + dir).c_str());
+   const std::string picture = dir + "/allegro.pcx", mask = dir + "/mysha.pcx";
+   try {
+      pictures::write_file(
+          picture, pictures::encode_pcx_rgb(pictures::make_picture(w, h)));
+      pictures::write_file(
+          mask, pictures::encode_pcx_grey(pictures::make_mask(w, h)));
+   } catch (const std::exception &e) {
+      std::fprintf(stderr, "make_pictures: %s\n", e.what());
       return 1;
    }
-   std::printf("wrote %s and %s (%dx%d)\n", scene.c_str(), mask.c_str(), w, h);
+   std::printf("wrote %s and %s (%dx%d)\n", picture.c_str(), mask.c_str(), w,
+               h);
    return 0;
 }

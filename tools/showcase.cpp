@@ -7,8 +7,10 @@
 // an animated PNG of the lap at half size (320x240), small enough for a
 // page.
 
-#include "demo.hpp"
+#include "demo_pictures.hpp"
+#include "fixtures.hpp"
 #include "image.hpp"
+#include "waits.hpp"
 
 #include <cmath>
 #include <cstdio>

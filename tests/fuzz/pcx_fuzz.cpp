@@ -3,6 +3,7 @@
 // pass, the tint, the stretch) on memory bitmaps, with no display. Built
 // for libFuzzer by tools/fuzz, and as pcx_replay, which runs saved inputs
 // once each (under valgrind in the tests).
+#include "files.hpp"
 #include "header_check.hpp"
 #include "offscreen.hpp"
 
@@ -12,7 +13,7 @@
 #include <cstdio>
 #include <string>
 #include <unistd.h>
-#include <vector>
+#include <stdexcept>
 
 namespace {
 
@@ -70,17 +71,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
 int main(int argc, char *argv[])
 {
    for (int i = 1; i < argc; i++) {
-      FILE *f = fopen(argv[i], "rb");
-      if (!f) {
-         perror(argv[i]);
+      std::string bytes;
+      try {
+         bytes = kit::read_file(argv[i]);
+      } catch (const std::exception &e) {
+         std::fprintf(stderr, "pcx_replay: %s\n", e.what());
          return 2;
       }
-      std::vector<std::uint8_t> bytes;
-      int c;
-      while ((c = fgetc(f)) != EOF)
-         bytes.push_back(static_cast<std::uint8_t>(c));
-      fclose(f);
-      LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+      LLVMFuzzerTestOneInput(
+          reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size());
    }
    unlink(scratch_path().c_str());
    std::printf("replayed %d inputs\n", argc - 1);

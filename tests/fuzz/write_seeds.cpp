@@ -4,6 +4,7 @@
 #include "pictures.hpp"
 
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 
 int main(int argc, char *argv[])
@@ -12,12 +13,14 @@ int main(int argc, char *argv[])
       std::fprintf(stderr, "usage: write_seeds DIR\n");
       return 2;
    }
-   for (const kit::Crafted &c : kit::crafted_pictures())
-      if (c.bytes.size() <= 16384 &&
-          !pictures::write_file(std::string(argv[1]) + "/" + c.name + ".pcx",
-                                c.bytes)) {
-         std::perror(argv[1]);
-         return 1;
-      }
+   try {
+      for (const kit::Crafted &c : kit::crafted_pictures())
+         if (c.bytes.size() <= 16384)
+            pictures::write_file(std::string(argv[1]) + "/" + c.name + ".pcx",
+                                 c.bytes);
+   } catch (const std::exception &e) {
+      std::fprintf(stderr, "write_seeds: %s\n", e.what());
+      return 1;
+   }
    return 0;
 }

@@ -3,8 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 
 namespace pictures {
+
+std::uint8_t grey_of(const Rgb &p)
+{
+   return static_cast<std::uint8_t>((p.r * 77 + p.g * 151 + p.b * 28 + 128) >>
+                                    8);
+}
 
 void put16(std::vector<std::uint8_t> &bytes, std::size_t at, unsigned v)
 {
@@ -79,8 +86,7 @@ std::vector<std::uint8_t> encode_pcx_grey(const Image &img, int bytes_per_line)
    std::vector<std::uint8_t> line(bpl, 0);
    for (int y = 0; y < img.h; y++) {
       for (int x = 0; x < img.w && x < bpl; x++) {
-         const Rgb &p = img.at(x, y);
-         line[x] = (p.r * 77 + p.g * 151 + p.b * 28 + 128) >> 8;
+         line[x] = grey_of(img.at(x, y));
       }
       encode_line(out, line);
    }
@@ -90,13 +96,14 @@ std::vector<std::uint8_t> encode_pcx_grey(const Image &img, int bytes_per_line)
    return out;
 }
 
-bool write_file(const std::string &path, const std::vector<std::uint8_t> &b)
+void write_file(const std::string &path, const std::vector<std::uint8_t> &b)
 {
    std::FILE *f = std::fopen(path.c_str(), "wb");
-   if (!f)
-      return false;
-   bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
-   return std::fclose(f) == 0 && ok;
+   bool ok = f && std::fwrite(b.data(), 1, b.size(), f) == b.size();
+   if (f)
+      ok = std::fclose(f) == 0 && ok;
+   if (!ok)
+      throw std::runtime_error("cannot write " + path);
 }
 
 namespace {
@@ -133,7 +140,7 @@ struct Lcg {
 
 } // namespace
 
-Image make_scene(int w, int h)
+Image make_picture(int w, int h)
 {
    // Stained glass: coloured cells, each lit towards its seed, with dark
    // leading between them and a faint diagonal sheen over the whole.

@@ -1,5 +1,6 @@
 // Pictures for veilsprite: an RGB image type, a PCX writer, and the
 // deterministic generators behind data/allegro.pcx and data/mysha.pcx.
+// Beneath the kit: it includes nothing of the project's.
 #pragma once
 
 #include <cstdint>
@@ -44,15 +45,20 @@ std::vector<std::uint8_t> encode_pcx_rgb(const Image &img,
 std::vector<std::uint8_t> encode_pcx_grey(const Image &img,
                                           int bytes_per_line = 0);
 
+// The grey a one-plane picture stores for a colour: its luma, rounded.
+std::uint8_t grey_of(const Rgb &p);
+
 // Sets the little-endian 16-bit field at `at`, as PCX headers hold them.
 void put16(std::vector<std::uint8_t> &bytes, std::size_t at, unsigned v);
 
-// Writes bytes to a file; false on any error.
-bool write_file(const std::string &path, const std::vector<std::uint8_t> &b);
+// Writes bytes to a file, replacing it; throws std::runtime_error on any
+// error.
+void write_file(const std::string &path, const std::vector<std::uint8_t> &b);
 
-// The colourful picture: backdrop and sprite colours.
-Image make_scene(int w, int h);
-// The brightness picture: a bright, soft-edged flower on black.
+// The colourful picture (allegro.pcx): backdrop and sprite colours, a pane
+// of stained glass.
+Image make_picture(int w, int h);
+// The brightness picture (mysha.pcx): a bright, soft-edged flower on black.
 Image make_mask(int w, int h);
 
 } // namespace pictures

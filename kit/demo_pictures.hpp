@@ -1,0 +1,25 @@
+// The screens the demo must show: the shipped pictures, and the model's
+// backdrop and frames with the caption drawn by the library's font. Here
+// the model and the library on memory bitmaps meet; neither includes the
+// other.
+#pragma once
+
+#include "frame.hpp"
+#include "model.hpp"
+
+namespace kit {
+
+// The shipped pictures, as generated and as the library loads them.
+const pictures::Image &demo_picture();
+const pictures::Image &demo_mask_as_loaded();
+
+// model::backdrop of a picture, with the caption the library writes at
+// this depth.
+model::Screen backdrop(int depth, const pictures::Image &picture,
+                       model::Order order = model::Order::red_high);
+
+// The shipped pictures' frame at a depth with the pointer at `at`.
+model::Screen demo_frame(int depth, Point at,
+                         model::Order order = model::Order::red_high);
+
+} // namespace kit

@@ -1,0 +1,66 @@
+#include "fixtures.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace kit {
+
+std::string build_dir()
+{
+   return VEILSPRITE_BUILD_DIR;
+}
+
+const std::vector<std::string> &programs()
+{
+   static const std::vector<std::string> names = {"veilsprite",
+                                                  "veilsprite_noopt"};
+   return names;
+}
+
+Env program_env(const std::string &display, const std::string &home,
+                const std::string &path)
+{
+   Env env = {{"HOME", home}, {"PATH", path}};
+   if (!display.empty())
+      env["DISPLAY"] = display;
+   // Sanitizer settings pass through, so instrumented builds report alike.
+   for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+      if (const char *v = std::getenv(name))
+         env[name] = v;
+   return env;
+}
+
+Env with_failing_allocation(Env env, std::size_t min_bytes, int nth,
+                            const std::string &report)
+{
+   env["LD_PRELOAD"] = build_dir() + "/tests/libfailalloc.so";
+   env["FAILALLOC_MIN"] = std::to_string(min_bytes);
+   env["FAILALLOC_NTH"] = std::to_string(nth);
+   if (!report.empty())
+      env["FAILALLOC_REPORT"] = report;
+   return env;
+}
+
+void World::allegrorc(const std::string &graphics_lines) const
+{
+   write_file(home / ".allegrorc", "[graphics]\n" + graphics_lines + "\n");
+}
+
+AppDir::AppDir(const std::string &program, bool with_pictures)
+{
+   exe_ = dir_ / program;
+   fs::create_symlink(build_dir() + "/" + program, exe_);
+   if (with_pictures)
+      for (const char *name : {"allegro.pcx", "mysha.pcx"})
+         copy_file(build_dir() + "/" + name, dir_ / name);
+}
+
+void AppDir::put(const std::string &name,
+                 const std::vector<std::uint8_t> &bytes)
+{
+   write_file(dir_ / name, bytes);
+}
+
+} // namespace kit

@@ -1,0 +1,71 @@
+// The demo's fixtures: the built programs, a world to run them in (a
+// private X server and a HOME of its own), a folder to run them from, and
+// the environment they get.
+#pragma once
+
+#include "files.hpp"
+#include "process.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kit {
+
+// Folder of the built programs (and of their copies of the pictures).
+std::string build_dir();
+// The two programs built from the one source.
+const std::vector<std::string> &programs();
+
+// The environment the program gets: a display (or none), a HOME of its own
+// and a PATH with no message helper on it, unless one is asked for.
+Env program_env(const std::string &display, const std::string &home,
+                const std::string &path = "/nonexistent");
+
+// `env` with the tests' failing allocator (tests/failalloc.c) preloaded:
+// the `nth` allocation of `min_bytes` or more fails and, when `report` is
+// given, the size that failed is written to that file.
+Env with_failing_allocation(Env env, std::size_t min_bytes, int nth,
+                            const std::string &report = "");
+
+// One test's world: a private X server and a HOME of its own.
+struct World {
+   XServer x;
+   TempDir home;
+   explicit World(int x_depth = 24, int w = 640, int h = 480) : x(x_depth, w, h)
+   {
+   }
+   Env env(const std::string &path = "/nonexistent") const
+   {
+      return program_env(x.display(), home.path(), path);
+   }
+   // Writes ~/.allegrorc with these lines under [graphics].
+   void allegrorc(const std::string &graphics_lines) const;
+};
+
+// A folder holding a link to one of the programs, with pictures beside it:
+// the build's own two unless others are put there.
+class AppDir {
+ public:
+   explicit AppDir(const std::string &program, bool with_pictures = true);
+   const std::string &exe() const
+   {
+      return exe_;
+   }
+   std::string path(const std::string &name) const
+   {
+      return dir_ / name;
+   }
+   const std::string &dir() const
+   {
+      return dir_.path();
+   }
+   void put(const std::string &name, const std::vector<std::uint8_t> &bytes);
+
+ private:
+   TempDir dir_;
+   std::string exe_;
+};
+
+} // namespace kit

@@ -1,0 +1,71 @@
+#include "frame.hpp"
+
+namespace kit {
+namespace {
+
+int mask_bits(std::uint32_t mask)
+{
+   int n = 0;
+   for (; mask; mask >>= 1)
+      n += mask & 1;
+   return n;
+}
+
+int mask_shift(std::uint32_t mask)
+{
+   int n = 0;
+   while (mask && !(mask & 1)) {
+      mask >>= 1;
+      n++;
+   }
+   return n;
+}
+
+} // namespace
+
+std::uint8_t widen_rounded(unsigned v, int n)
+{
+   const unsigned max = (1u << n) - 1;
+   return static_cast<std::uint8_t>((v * 255 + max / 2) / max);
+}
+
+unsigned Frame::channel(int x, int y, int c) const
+{
+   const std::uint32_t p = raw[static_cast<std::size_t>(y) * w + x];
+   return (p & masks[c]) >> mask_shift(masks[c]);
+}
+
+int Frame::bits(int c) const
+{
+   return mask_bits(masks[c]);
+}
+
+pictures::Rgb Frame::widened(std::uint32_t p) const
+{
+   std::uint8_t c[3];
+   for (int i = 0; i < 3; i++)
+      c[i] = widen_rounded((p & masks[i]) >> mask_shift(masks[i]),
+                           mask_bits(masks[i]));
+   return {c[0], c[1], c[2]};
+}
+
+Frame Frame::of(const pictures::Image &img)
+{
+   Frame f;
+   f.w = img.w;
+   f.h = img.h;
+   f.rgb = img;
+   for (const pictures::Rgb &p : img.px)
+      f.raw.push_back(std::uint32_t{p.r} << 16 | std::uint32_t{p.g} << 8 | p.b);
+   return f;
+}
+
+bool Frame::all_black() const
+{
+   for (auto p : raw)
+      if (p)
+         return false;
+   return true;
+}
+
+} // namespace kit

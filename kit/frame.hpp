@@ -1,0 +1,47 @@
+// A screenshot as data, apart from the X client that grabs it: the
+// server's pixel values with their channel masks, the same pixels as 8-bit
+// pictures, and a place on a screen.
+#pragma once
+
+#include "pictures.hpp"
+
+#include <cstdint>
+#include <vector>
+
+namespace kit {
+
+// A place on a screen, in pixels from its top-left corner.
+struct Point {
+   int x, y;
+};
+
+// An n-bit channel of an X visual spread over 0..255, rounded to nearest:
+// how the kit turns any visual's pixels into 8-bit pictures.
+std::uint8_t widen_rounded(unsigned v, int bits);
+
+// A screenshot of the whole root window: the server's pixel values, and the
+// same pixels as 8-bit channels.
+struct Frame {
+   int w = 0, h = 0;
+   std::vector<std::uint32_t> raw;
+   pictures::Image rgb;
+   std::uint32_t masks[3] = {0xFF0000, 0xFF00, 0xFF}; // red, green, blue
+   // A channel of a pixel as the server holds it, and its width in bits.
+   unsigned channel(int x, int y, int c) const;
+   int bits(int c) const;
+   // A pixel value of this visual as 8-bit channels (widen_rounded).
+   pictures::Rgb widened(std::uint32_t pixel) const;
+   bool operator==(const Frame &o) const
+   {
+      return w == o.w && h == o.h && raw == o.raw;
+   }
+   bool operator!=(const Frame &o) const
+   {
+      return !(*this == o);
+   }
+   bool all_black() const;
+   // A picture as if grabbed from a 24-bit server.
+   static Frame of(const pictures::Image &img);
+};
+
+} // namespace kit

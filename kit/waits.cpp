@@ -1,0 +1,61 @@
+#include "waits.hpp"
+
+namespace kit {
+
+std::optional<Frame> wait_stable(XClient &x, milliseconds timeout)
+{
+   Frame last;
+   int same = 0;
+   poll_until(
+       after(timeout),
+       [&] {
+          Frame f = x.grab();
+          same = !f.all_black() && f == last ? same + 1 : 0;
+          last = std::move(f);
+          return same >= 3;
+       },
+       milliseconds(15));
+   if (same < 3)
+      return std::nullopt;
+   return last;
+}
+
+bool wait_for_frame(XClient &x, const Frame &want, milliseconds timeout)
+{
+   return poll_until(
+       after(timeout), [&] { return x.grab() == want; }, milliseconds(15));
+}
+
+Mismatch show_at(XClient &x, Point at, const model::Screen &want,
+                 milliseconds timeout, Point origin)
+{
+   Mismatch last;
+   auto next_move = Clock::now();
+   poll_until(
+       after(timeout),
+       [&] {
+          if (Clock::now() >= next_move) {
+             point_at(x, {origin.x + at.x, origin.y + at.y});
+             next_move = Clock::now() + milliseconds(500);
+          }
+          last = model::compare(want, x.grab(), origin);
+          return !last;
+       },
+       milliseconds(15));
+   return last;
+}
+
+Result quit_with_key(Process &p, XClient &x, milliseconds timeout)
+{
+   // Key events reach the window only once it is mapped; press again until
+   // the program notices.
+   std::optional<Result> r;
+   poll_until(after(timeout), [&] {
+      x.tap_key("space");
+      r = p.wait(milliseconds(300));
+      return r.has_value();
+   });
+   return r ? *r : p.kill();
+}
+
+} // namespace kit

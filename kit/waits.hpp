@@ -1,0 +1,34 @@
+// Waits on a running demo: for a steady picture, for a given frame, for the
+// sprite where the pointer is, and for the demo to end at a key.
+#pragma once
+
+#include "image.hpp"
+#include "model.hpp"
+#include "process.hpp"
+#include "xclient.hpp"
+
+#include <optional>
+
+namespace kit {
+
+// Waits for a picture that is not all black and stays the same on several
+// grabs in a row. Nothing when the deadline passes first.
+std::optional<Frame> wait_stable(XClient &x, milliseconds timeout = patience);
+// Waits until a grab equals `want` exactly.
+bool wait_for_frame(XClient &x, const Frame &want, milliseconds timeout);
+
+// Points at `at` and waits until the screen shows `want`. A program that
+// has only just started can miss a motion (its input handling may not be
+// running yet), so the pointer is moved again at intervals until the frame
+// appears. Returns the last grab's mismatch: empty on success.
+// The screen's top-left corner is at `origin` on the server's screen (the
+// middle of a larger screen, for instance), and `at` is a place on the
+// program's screen.
+Mismatch show_at(XClient &x, Point at, const model::Screen &want,
+                 milliseconds timeout = patience, Point origin = {0, 0});
+
+// Ends a running demo with a key, pressed again until it is noticed; the
+// result once it has exited (exited = false if it would not).
+Result quit_with_key(Process &p, XClient &x, milliseconds timeout = patience);
+
+} // namespace kit
