@@ -1,6 +1,8 @@
 #include "report.hpp"
 
 #include "fit.hpp"
+#include "format.hpp"
+#include "targets.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -13,41 +15,6 @@ namespace fs = std::filesystem;
 
 namespace bench {
 namespace {
-
-std::string fmt(double v, int digits = 2)
-{
-   char b[64];
-   std::snprintf(b, sizeof b, "%.*f", digits, v);
-   return b;
-}
-
-// The median with the range of the runs in brackets.
-std::string fmt(const Stat &s, int digits = 2)
-{
-   return fmt(s.median, digits) + " (" + fmt(s.low, digits) + "–" +
-          fmt(s.high, digits) + ")";
-}
-
-template <class Field> Stat over(const std::vector<Run> &runs, Field field)
-{
-   std::vector<double> v;
-   for (const Run &r : runs)
-      v.push_back(r.*field);
-   return stat(v);
-}
-
-std::string verdict(bool met)
-{
-   return met ? "met" : "**missed**";
-}
-
-// Bytes of the bitmaps the program holds at once, at most: the picture, the
-// 32-bit sprite and mask, the buffer and its clean copy, and the screen.
-double bitmap_mb(int depth, int w, int h)
-{
-   const double bytes = depth == 15 ? 2 : depth / 8.0;
-   return (w * h * (bytes + 4 + 4) + 3 * 640 * 480 * bytes) / (1 << 20);
-}
 
 std::string runs_table(const Results &res)
 {
@@ -81,83 +48,14 @@ std::string floor_table(const Results &res)
    return md.str();
 }
 
-// The scaling line is fitted to the sizes that fit on the screen; a larger
-// sprite is clipped to its middle, where the flower leaves fewer
-// transparent pixels, so it is shown but not fitted.
-bool fitted(const ScalePoint &p)
-{
-   return p.w <= 640 && p.h <= 480;
-}
-
-Line scaling_line(const std::vector<ScalePoint> &points)
-{
-   std::vector<std::pair<double, double>> xy;
-   for (const ScalePoint &p : points)
-      if (fitted(p))
-         xy.push_back({p.drawn_kpx, p.frame_minsn});
-   return fit_line(xy);
-}
-
-double residual_percent(const ScalePoint &p, const Line &l)
-{
-   return (p.frame_minsn - l.at(p.drawn_kpx)) / p.frame_minsn * 100;
-}
-
-double worst_residual(const Results &res)
-{
-   double worst = 0;
-   for (const auto &[depth, points] : res.scaling) {
-      const Line l = scaling_line(points);
-      for (const ScalePoint &p : points)
-         if (fitted(p))
-            worst = std::max(worst, std::abs(residual_percent(p, l)));
-   }
-   return worst;
-}
-
 std::string targets_table(const Results &res)
 {
    std::ostringstream md;
-   md << "| target | depth | measured | verdict |\n|---|---|---|---|\n";
-   const auto &opt = res.instructions.at("veilsprite");
-   const auto &noopt = res.instructions.at("veilsprite_noopt");
-   const auto &runs = res.runs.at("veilsprite");
-   for (int depth : res.depths) {
-      const double ratio =
-          opt.at(depth).frame / res.floor_instructions.at(depth);
-      const double time_ratio =
-          over(runs.at(depth), &Run::cpu_ms).median / res.floor_ms.at(depth);
-      md << "| frame cost ≤ 1.02 × library floor | " << depth << " | "
-         << fmt(ratio, 4) << " × in instructions (" << fmt(time_ratio, 2)
-         << " × in time) | " << verdict(ratio <= 1.02) << " |\n";
-   }
-   for (int depth : res.depths) {
-      const double ratio = noopt.at(depth).frame / opt.at(depth).frame;
-      md << "| noopt frame cost ≤ 1.03 × optimised | " << depth << " | "
-         << fmt(ratio, 4) << " × in instructions | " << verdict(ratio <= 1.03)
-         << " |\n";
-   }
-   for (int depth : res.depths) {
-      const Stat first = over(runs.at(depth), &Run::first_ms);
-      md << "| first frame ≤ 60 ms after exec | " << depth << " | "
-         << fmt(first, 0) << " ms | " << timed_verdict(first, 60) << " |\n";
-   }
-   for (int depth : res.depths) {
-      const double limit = bitmap_mb(depth, 320, 200) + 8;
-      const Stat rss = over(runs.at(depth), &Run::rss_mb);
-      md << "| peak RSS ≤ bitmaps + 8 MB (" << fmt(limit, 1) << " MB) | "
-         << depth << " | " << fmt(rss, 1) << " MB | "
-         << verdict(rss.high <= limit) << " |\n";
-   }
-   for (int depth : res.depths) {
-      const Stat allocs = over(runs.at(depth), &Run::main_allocs);
-      md << "| zero heap allocations per steady frame (main thread) | " << depth
-         << " | " << fmt(allocs, 2) << " | " << verdict(allocs.high == 0)
-         << " |\n";
-   }
-   const double worst = worst_residual(res);
-   md << "| frame cost linear in sprite area (largest residual ≤ 5%) | all | "
-      << fmt(worst, 2) << "% | " << verdict(worst <= 5) << " |\n";
+   md << "| target | where | measured | verdict |\n|---|---|---|---|\n";
+   for (const Target &t : targets())
+      for (const Reading &r : t.read(res))
+         md << "| " << title(t) << " | " << r.where << " | " << r.shown << " | "
+            << verdict(t, r.value) << " |\n";
    return md.str();
 }
 
@@ -250,16 +148,6 @@ void fill(std::string &page, const std::string &name, const std::string &text)
 }
 
 } // namespace
-
-std::string timed_verdict(const Stat &s, double limit)
-{
-   if (s.high <= limit)
-      return "met";
-   if (s.low > limit)
-      return "**missed**";
-   return "within the spread: " + fmt(s.low, 0) + " to " + fmt(s.high, 0) +
-          " against " + fmt(limit, 0);
-}
 
 void write_report(const Results &res, const std::string &template_dir,
                   const std::string &out_dir)

@@ -2,6 +2,7 @@
 // program runs here.
 #include "fit.hpp"
 #include "report.hpp"
+#include "targets.hpp"
 
 #include "files.hpp"
 
@@ -9,19 +10,26 @@
 
 namespace {
 
-TEST(Report, TimedTargetsAreJudgedOnTheSpreadOfTheRuns)
+TEST(Report, TargetsAreJudgedOnEveryRunOrOnTheSpread)
 {
+   using bench::Judge;
    const struct {
+      Judge judge;
       bench::Stat runs;
       std::string verdict;
    } rows[] = {
-       {{55, 40, 60}, "met"},
-       {{66, 61, 75}, "**missed**"},
-       {{66, 45, 75}, "within the spread: 45 to 75 against 60"},
-       {{50, 45, 60.4}, "within the spread: 45 to 60 against 60"},
+       {Judge::spread, {55, 40, 60}, "met"},
+       {Judge::spread, {66, 61, 75}, "**missed**"},
+       {Judge::spread, {66, 45, 75}, "within the spread: 45 to 75 against 60"},
+       {Judge::spread,
+        {50, 45, 60.4},
+        "within the spread: 45 to 60 against 60"},
+       {Judge::every_run, {55, 40, 60}, "met"},
+       {Judge::every_run, {50, 45, 60.4}, "**missed**"},
    };
    for (const auto &row : rows)
-      EXPECT_EQ(bench::timed_verdict(row.runs, 60), row.verdict)
+      EXPECT_EQ(bench::verdict({"t", 60, row.judge, nullptr}, row.runs),
+                row.verdict)
           << row.runs.median << " (" << row.runs.low << "–" << row.runs.high
           << ")";
 }
@@ -71,6 +79,13 @@ TEST(Report, TemplateIsFilledCompletely)
          "3.00 + 3.5000 × kpx"})
       EXPECT_NE(text.find(expected), std::string::npos) << expected;
    EXPECT_EQ(text.find('@'), std::string::npos) << "a placeholder is left";
+   // Every target of the table, with each of its readings.
+   for (const bench::Target &t : bench::targets())
+      for (const bench::Reading &r : t.read(res))
+         EXPECT_NE(text.find("| " + bench::title(t) + " | " + r.where + " | " +
+                             r.shown + " | "),
+                   std::string::npos)
+             << bench::title(t) << " at " << r.where;
 }
 
 } // namespace
