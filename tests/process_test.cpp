@@ -1,0 +1,70 @@
+// The kit's child processes leave nothing behind: a child gets none of its
+// test's descriptors and ends with its test, however the test ends.
+#include "process.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <fstream>
+#include <fcntl.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace kit;
+
+namespace {
+
+const Env plain_env = {{"PATH", "/usr/bin:/bin"}};
+
+TEST(Process, ChildHasOnlyItsStandardDescriptors)
+{
+   // A descriptor the test left open for its children to inherit.
+   const int stray = open("/dev/null", O_RDONLY);
+   ASSERT_GE(stray, 3);
+   const Result r =
+       run({"/bin/sh", "-c", "cd /proc/self/fd && echo *"}, plain_env);
+   close(stray);
+   EXPECT_TRUE(r.exited && r.status == 0) << r.describe();
+   // The shell's glob runs in the shell itself: its own 0, 1 and 2, and the
+   // folder it reads.
+   EXPECT_EQ(r.out, "0 1 2 3\n");
+}
+
+// The processes started by `pid`.
+std::string children_of(pid_t pid)
+{
+   const std::string p = std::to_string(pid);
+   std::ifstream f("/proc/" + p + "/task/" + p + "/children");
+   std::string list;
+   std::getline(f, list);
+   return list;
+}
+
+TEST(Process, ChildEndsWhenItsParentIsKilled)
+{
+   // A stand-in for a test: it starts a child that would run for ten
+   // minutes and waits to be killed, as a runner kills a test that times
+   // out.
+   const pid_t test = fork();
+   ASSERT_GE(test, 0);
+   if (test == 0) {
+      Process child({"/bin/sleep", "600"}, plain_env);
+      for (;;)
+         pause();
+   }
+   std::string child;
+   ASSERT_TRUE(poll_until(after(patience), [&] {
+      child = children_of(test);
+      return !child.empty();
+   }));
+   kill(test, SIGKILL);
+   waitpid(test, nullptr, 0);
+   const pid_t pid = std::stoi(child);
+   EXPECT_TRUE(poll_until(after(patience),
+                          [&] { return kill(pid, 0) != 0 && errno == ESRCH; }))
+       << "the child " << pid << " outlived its parent";
+}
+
+} // namespace
