@@ -241,6 +241,25 @@ Results measure_all(int repeats, double seconds)
          std::fprintf(stderr, ".");
       }
    }
+   // Start-up against picture size, with the header check and without.
+   const std::vector<std::pair<int, int>> sizes = {
+       {320, 200},   {640, 480},   {1024, 768}, {1600, 1200},
+       {2400, 1800}, {3200, 2400}, {4000, 3000}};
+   for (auto [w, h] : sizes) {
+      const auto scene = pictures::encode_pcx_rgb(pictures::make_scene(w, h));
+      const auto mask = pictures::encode_pcx_rgb(pictures::make_mask(w, h));
+      StartupPoint point{w, h, 0, 0};
+      for (auto [program, count] :
+           {std::pair{"veilsprite", &point.checked},
+            std::pair{"veilsprite_unchecked", &point.unchecked}}) {
+         AppDir app(program, false);
+         app.put("allegro.pcx", scene);
+         app.put("mysha.pcx", mask);
+         *count = program_instructions(world, app, 32).startup;
+      }
+      res.startup.push_back(point);
+      std::fprintf(stderr, ".");
+   }
    std::fprintf(stderr, "\n");
    return res;
 }
