@@ -49,9 +49,9 @@ static int pcx_is_loadable(const char *path)
     * it: a byte with both top bits set repeats the next byte as often as
     * its low six bits say, any other byte is one pixel, and a run that goes
     * past the end of a line (`scan` bytes, every plane's line) is cut
-    * there. `at` is where the block starts in the file, and b[i] the next
-    * byte to read (i reaches past the block when a run's byte is in the
-    * next one). */
+    * there. `at` is the place in the file of the block's first byte, and
+    * at + i that of the next byte to read, past the block when a run's
+    * count ends it. */
    scan = (long)line * planes;
    while (ok && height > 0 && (n = (long)fread(b, 1, sizeof(b), f)) > i) {
       for (; i < n; i++) {
