@@ -160,8 +160,10 @@ std::vector<double> callgrind_cuts(World &world, std::vector<std::string> argv,
    if (interactive) {
       XClient x(world.x.display());
       point_at(x, {320, 240});
+      // A deadline only: start-up with the largest pictures takes minutes
+      // under callgrind on a busy machine.
       poll_until(
-          after(std::chrono::minutes(5)),
+          after(std::chrono::minutes(20)),
           [&] { return fs::exists(cut(dumps)) || !p.running(); },
           milliseconds(100));
       quit_with_key(p, x, milliseconds(120000));
@@ -191,6 +193,14 @@ Instructions program_instructions(World &world, const AppDir &app, int depth)
    r.startup = cuts[0] + cuts[1];
    r.frame = stat(std::vector<double>(cuts.begin() + 1, cuts.end())).median;
    return r;
+}
+
+// Start-up alone, the same first two cuts, without waiting for more frames.
+double startup_instructions(World &world, const AppDir &app, int depth)
+{
+   auto cuts = callgrind_cuts(world, {app.exe(), std::to_string(depth)},
+                              "keypressed", 2, true);
+   return cuts[0] + cuts[1];
 }
 
 // The floor: cuts are set-up, the sprite's preparation, then frames.
@@ -251,6 +261,25 @@ Results measure_all(int repeats, double seconds)
               program_instructions(world, app, depth).frame / 1e6});
          std::fprintf(stderr, ".");
       }
+   }
+   // Start-up against picture size, with the header check and without.
+   const std::vector<std::pair<int, int>> sizes = {
+       {320, 200},   {640, 480},   {1024, 768}, {1600, 1200},
+       {2400, 1800}, {3200, 2400}, {4000, 3000}};
+   for (auto [w, h] : sizes) {
+      const auto scene = pictures::encode_pcx_rgb(pictures::make_picture(w, h));
+      const auto mask = pictures::encode_pcx_rgb(pictures::make_mask(w, h));
+      StartupPoint point{w, h, 0, 0};
+      for (auto [program, count] :
+           {std::pair{"veilsprite", &point.checked},
+            std::pair{"veilsprite_unchecked", &point.unchecked}}) {
+         AppDir app(program, false);
+         app.put("allegro.pcx", scene);
+         app.put("mysha.pcx", mask);
+         *count = startup_instructions(world, app, 32);
+      }
+      res.startup.push_back(point);
+      std::fprintf(stderr, ".");
    }
    std::fprintf(stderr, "\n");
    return res;

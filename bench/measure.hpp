@@ -44,6 +44,14 @@ struct ScalePoint {
    double frame_minsn; // million instructions per frame
 };
 
+// Start-up at one picture size, both pictures true colour at that size:
+// instructions from exec to the end of the first frame, of the program
+// and of veilsprite_unchecked, the same program without its header check.
+struct StartupPoint {
+   int w, h;
+   double checked, unchecked;
+};
+
 struct Results {
    std::string machine;
    int repeats = 0;
@@ -55,6 +63,7 @@ struct Results {
    std::map<std::string, std::map<int, Instructions>> instructions;
    std::map<int, double> floor_instructions;
    std::map<int, std::vector<ScalePoint>> scaling;
+   std::vector<StartupPoint> startup; // at 32 bits
    // veilsprite at 32 bits with LANG=C.UTF-8 in its environment; the other
    // runs have no LANG, as the tests run the program.
    std::vector<Run> utf8_runs;

@@ -81,6 +81,22 @@ std::string scaling_table(const Results &res, std::ostream &data)
    return md.str();
 }
 
+std::string startup_table(const Results &res, std::ostream &data)
+{
+   std::ostringstream md;
+   md << "| pictures | megapixels | M instructions to the first frame | "
+         "without the check | ratio |\n|---|---|---|---|---|\n";
+   for (const StartupPoint &p : res.startup) {
+      const double mpx = p.w * double(p.h) / 1e6;
+      md << "| " << p.w << "×" << p.h << " | " << fmt(mpx, 2) << " | "
+         << fmt(p.checked / 1e6, 1) << " | " << fmt(p.unchecked / 1e6, 1)
+         << " | " << fmt(p.checked / p.unchecked, 4) << " |\n";
+      data << mpx << "\t" << p.checked / 1e6 << "\t" << p.unchecked / 1e6
+           << "\n";
+   }
+   return md.str();
+}
+
 std::string environment(const Results &res)
 {
    const Stat plain_first =
@@ -112,30 +128,58 @@ std::string background_allocations(const Results &res)
           fmt(f.high, 0) + " a frame";
 }
 
-std::string plot(const Results &res, const std::string &out_dir)
+// Runs a gnuplot script that draws OUT_DIR/NAME.png from OUT_DIR/NAME.tsv,
+// then removes both; the page's image line, or a note if gnuplot failed.
+std::string plot(const std::string &out_dir, const std::string &name,
+                 const std::string &script, const std::string &caption)
 {
-   const std::string data = out_dir + "/performance.tsv",
-                     script = out_dir + "/performance.gp";
-   std::ofstream gp(script);
-   gp << "set terminal png size 800,500\nset output '" << out_dir
-      << "/performance.png'\nset xlabel 'drawn sprite area (kpixels)'\n"
+   const std::string gp_path = out_dir + "/" + name + ".gp";
+   std::ofstream(gp_path) << "set terminal png size 800,500\nset output '"
+                          << out_dir << "/" << name << ".png'\nset grid\n"
+                          << script;
+   const kit::Result g =
+       kit::run({"/usr/bin/gnuplot", gp_path}, {{"PATH", "/usr/bin:/bin"}});
+   fs::remove(gp_path);
+   fs::remove(out_dir + "/" + name + ".tsv");
+   return g.exited && g.status == 0 ? "![" + caption + "](" + name + ".png)"
+                                    : "(gnuplot was not found: no plot)";
+}
+
+std::string scaling_plot(const Results &res, const std::string &out_dir)
+{
+   const std::string data = out_dir + "/performance.tsv";
+   std::ostringstream gp;
+   gp << "set xlabel 'drawn sprite area (kpixels)'\n"
          "set ylabel 'million instructions per frame'\nset key top left\n"
-         "set grid\nplot ";
+         "plot ";
    for (std::size_t i = 0; i < res.depths.size(); i++)
       gp << (i ? ", " : "") << "'" << data << "' index " << i
          << " using 2:3 with points pt 7 lc " << i + 1 << " title '"
          << res.depths[i] << " bpp', '' index " << i
          << " using 2:4 with lines lc " << i + 1 << " notitle";
    gp << "\n";
-   gp.close();
-   const kit::Result g =
-       kit::run({"/usr/bin/gnuplot", script}, {{"PATH", "/usr/bin:/bin"}});
-   fs::remove(script);
-   fs::remove(data);
-   return g.exited && g.status == 0
-              ? "![instructions per frame against drawn sprite area]"
-                "(performance.png)"
-              : "(gnuplot was not found: no plot)";
+   return plot(out_dir, "performance", gp.str(),
+               "instructions per frame against drawn sprite area");
+}
+
+// Both programs' counts on the left axis; their ratio, with the target,
+// on the right.
+std::string startup_plot(const std::string &out_dir)
+{
+   const std::string data = out_dir + "/performance-startup.tsv";
+   return plot(out_dir, "performance-startup",
+               "set xlabel 'picture size (megapixels)'\n"
+               "set ylabel 'million instructions to the first frame'\n"
+               "set y2label 'with the check / without'\nset ytics nomirror\n"
+               "set y2tics\nset y2range [0.99:1.03]\nset key top left\n"
+               "plot '" +
+                   data +
+                   "' using 1:2 with linespoints pt 7 lc 1 title "
+                   "'veilsprite', '' using 1:3 with lines lc 2 dt 2 title "
+                   "'loading unchecked', '' using 1:($2/$3) axes x1y2 with "
+                   "linespoints pt 5 lc 3 title 'ratio (right axis)', 1.02 "
+                   "axes x1y2 with lines lc 0 dt 3 title 'target'\n",
+               "instructions to the first frame against picture size");
 }
 
 void fill(std::string &page, const std::string &name, const std::string &text)
@@ -156,6 +200,9 @@ void write_report(const Results &res, const std::string &template_dir,
    std::ofstream data(out_dir + "/performance.tsv");
    const std::string scaling = scaling_table(res, data);
    data.close();
+   std::ofstream startup_data(out_dir + "/performance-startup.tsv");
+   const std::string startup = startup_table(res, startup_data);
+   startup_data.close();
    fill(page, "MACHINE", res.machine);
    fill(page, "REPEATS", std::to_string(res.repeats));
    fill(page, "SECONDS", fmt(res.seconds, 0));
@@ -165,7 +212,9 @@ void write_report(const Results &res, const std::string &template_dir,
    fill(page, "TARGETS", targets_table(res));
    fill(page, "ENVIRONMENT", environment(res));
    fill(page, "SCALING", scaling);
-   fill(page, "PLOT", plot(res, out_dir));
+   fill(page, "PLOT", scaling_plot(res, out_dir));
+   fill(page, "STARTUP", startup);
+   fill(page, "STARTUP_PLOT", startup_plot(out_dir));
    fill(page, "NOTES", kit::read_file(template_dir + "/notes.md"));
    std::ofstream(out_dir + "/performance.md") << page;
 }

@@ -68,6 +68,7 @@ TEST(Report, TemplateIsFilledCompletely)
              {80 * k, 50 * k, 4.0 * k * k, 3 + 3.5 * 4 * k * k});
    }
    res.utf8_runs = {run, run};
+   res.startup = {{320, 200, 103e6, 100e6}, {4000, 3000, 1010e6, 1000e6}};
 
    kit::TempDir out;
    bench::write_report(res, VEILSPRITE_BENCH_DIR, out.path());
@@ -76,7 +77,14 @@ TEST(Report, TemplateIsFilledCompletely)
         {"test machine", "| veilsprite_noopt | 32 |", "1200 a second",
          "| `LANG=C.UTF-8` | 50 (50–50) |", "## Where the time goes",
          "| first frame ≤ 60 ms after exec | 16 | 50 (50–50) ms | met |",
-         "3.00 + 3.5000 × kpx"})
+         "3.00 + 3.5000 × kpx",
+         "| 4000×3000 | 12.00 | 1010.0 | 1000.0 | 1.0100 |",
+         "| start-up ≤ 1.02 × loading unchecked, at 32 bits | 4000×3000 | "
+         "1.0100 × in "
+         "instructions | met |",
+         "| start-up ≤ 1.02 × loading unchecked, at 32 bits | 320×200 | 1.0300 "
+         "× in "
+         "instructions | **missed** |"})
       EXPECT_NE(text.find(expected), std::string::npos) << expected;
    EXPECT_EQ(text.find('@'), std::string::npos) << "a placeholder is left";
    // Every target of the table, with each of its readings.

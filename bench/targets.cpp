@@ -100,6 +100,17 @@ const std::vector<Target> &targets()
            const Stat allocs = over(runs(res, depth), &Run::main_allocs);
            return Reading{"", allocs, fmt(allocs, 2)};
         })},
+       {"start-up ≤ {} × loading unchecked, at 32 bits", 1.02, Judge::every_run,
+        [](const Results &res) {
+           std::vector<Reading> readings;
+           for (const StartupPoint &p : res.startup) {
+              const double ratio = p.checked / p.unchecked;
+              readings.push_back(
+                  {std::to_string(p.w) + "×" + std::to_string(p.h), one(ratio),
+                   fmt(ratio, 4) + " × in instructions"});
+           }
+           return readings;
+        }},
        {"frame cost linear in sprite area (largest residual ≤ {}%)", 5,
         Judge::every_run,
         [](const Results &res) {

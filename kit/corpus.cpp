@@ -1,6 +1,8 @@
 #include "corpus.hpp"
 
-#include "pictures.hpp"
+#include "model.hpp"
+
+#include <algorithm>
 
 namespace kit {
 namespace {
@@ -46,6 +48,40 @@ Bytes with16(Bytes b, std::size_t at, unsigned v)
    return b;
 }
 
+// Grey levels that show a palette read from the wrong place or cut short:
+// white (the palette's last entry), 12 (the marker's value) and the levels
+// on either side of where a byte starts a run.
+Image levels()
+{
+   const std::uint8_t v[] = {255, 12, 0, 191, 192, 100, 203};
+   Image img(7, 5);
+   for (int y = 0; y < img.h; y++)
+      for (int x = 0; x < img.w; x++)
+         img.at(x, y) = {v[(x + y) % 7], v[(x + y) % 7], v[(x + y) % 7]};
+   return img;
+}
+
+// Plain data (encoding 0): every line of every plane byte by byte, padded
+// to an even length; one plane for a grey picture, with its palette after.
+Bytes plain(const Image &img, bool grey)
+{
+   Bytes b = grey ? encode_pcx_grey(img) : encode_pcx_rgb(img);
+   const Bytes palette(b.end() - (grey ? 769 : 0), b.end());
+   b.resize(128);
+   b[2] = 0;
+   for (int y = 0; y < img.h; y++)
+      for (int plane = 0; plane < (grey ? 1 : 3); plane++) {
+         for (int x = 0; x < img.w; x++) {
+            const pictures::Rgb &p = img.at(x, y);
+            b.push_back(plane == 0 ? p.r : plane == 1 ? p.g : p.b);
+         }
+         if (img.w % 2)
+            b.push_back(0);
+      }
+   b.insert(b.end(), palette.begin(), palette.end());
+   return b;
+}
+
 // The bytes with `n` removed just before the palette block (one plane) or
 // at the end (three planes): pixel data that ends early.
 Bytes data_short_by(Bytes b, std::size_t n, bool palette)
@@ -55,29 +91,70 @@ Bytes data_short_by(Bytes b, std::size_t n, bool palette)
    return b;
 }
 
+// The bytes with `extra` inserted `from_end` bytes before their end.
+Bytes inserted(Bytes b, std::size_t from_end, const Bytes &extra)
+{
+   b.insert(b.end() - static_cast<std::ptrdiff_t>(from_end), extra.begin(),
+            extra.end());
+   return b;
+}
+
 } // namespace
 
 const std::vector<Crafted> &crafted_pictures()
 {
    const Bytes rgb = encode_pcx_rgb(checker(7, 5));
    const Bytes grey = encode_pcx_grey(checker(7, 5));
-   // One grey level: every line is one run and its padding byte, so
-   // leaving out the last byte leaves the last line one pixel short.
-   const Image flat(7, 5, {100, 100, 100});
-   Bytes grey_no_palette = grey;
-   grey_no_palette.resize(grey.size() - 769);
-   Bytes grey_palette_only = grey;
-   grey_palette_only.erase(grey_palette_only.begin() + 128,
-                           grey_palette_only.end() - 769);
+   // One grey level over an even width: every line is one run, so leaving
+   // out the last byte leaves the last run without the level it repeats.
+   const Image flat(8, 5, {100, 100, 100});
    Bytes header_only = rgb;
    header_only.resize(128);
-   // Each run of four bytes spans the end of a 2-byte line.
+   // Each run of four bytes spans the end of a 2-byte line, where the
+   // loader cuts it: six runs fill only three of the four lines.
    Bytes crossing = encode_pcx_rgb(checker(2, 4));
    crossing.resize(128);
    for (int i = 0; i < 6; i++) {
       crossing.push_back(0xC4);
       crossing.push_back(0x80);
    }
+   // The palette's cases, on levels that show a wrong or short palette.
+   const Image lv_image = levels();
+   const Image lv_loaded = model::as_loaded_grey(lv_image);
+   const Bytes lv = encode_pcx_grey(lv_image);
+   const std::size_t lv_marker = lv.size() - 769;
+   Bytes lv_no_marker = lv;
+   lv_no_marker.erase(lv_no_marker.begin() + lv_marker);
+   Bytes lv_palette_only = lv;
+   lv_palette_only.erase(lv_palette_only.begin() + 128,
+                         lv_palette_only.begin() + lv_marker);
+   // A 4x2 grey picture whose first line is a run of 6, cut at 4. Read
+   // without the cut, the data would end two bytes early and the 12 of
+   // the second line would pass for the marker.
+   Bytes cut_run = encode_pcx_grey(Image(4, 2));
+   cut_run.resize(128);
+   cut_run.insert(cut_run.end(), {0xC6, 50, 0xC2, 7, 12, 33});
+   cut_run.insert(cut_run.end(), 768, 0x20); // no 12 among them
+   Image cut_run_image(4, 2, {50, 50, 50});
+   for (int x = 0; x < 4; x++) {
+      const std::uint8_t v[] = {7, 7, 12, 33};
+      cut_run_image.at(x, 1) = {v[x], v[x], v[x]};
+   }
+   const Image cut_run_loaded = model::as_loaded_grey(cut_run_image);
+   const Bytes grey_palette(lv.end() - 769, lv.end());
+   // Plain data: levels up to 191, which no run starts with, and the same
+   // with one 192.
+   Image low = levels();
+   for (pictures::Rgb &p : low.px)
+      if (p.r > 191)
+         p = {191, 191, 191};
+   Image low_rgb = checker(7, 5);
+   for (pictures::Rgb &p : low_rgb.px)
+      for (std::uint8_t *v : {&p.r, &p.g, &p.b})
+         *v = std::min<std::uint8_t>(*v, 191);
+   Image one_192 = low, one_192_rgb = low_rgb;
+   one_192.at(3, 2) = {192, 192, 192};
+   one_192_rgb.at(3, 2).g = 192;
 
    using C = Crafted;
    static const std::vector<Crafted> cases = {
@@ -89,14 +166,15 @@ const std::vector<Crafted> &crafted_pictures()
        {"rgb-101x3", encode_pcx_rgb(checker(101, 3)), C::loads},
        {"rgb-4000x3000", encode_pcx_rgb(Image(4000, 3000, {90, 180, 60})),
         C::loads},
-       {"runs-cross-lines", crossing, C::either},
+       {"runs-cross-lines", crossing, C::refused,
+        Image(2, 4, {0x80, 0x80, 0x80})},
        // Not a run-length encoded 8-bit PCX picture.
        {"empty", {}, C::refused},
        {"shorter-than-header", Bytes(rgb.begin(), rgb.begin() + 60),
         C::refused},
        {"not-a-pcx", Bytes(300, 'x'), C::refused},
        {"wrong-maker", with_byte(rgb, 0, 11), C::refused},
-       {"not-encoded", with_byte(rgb, 2, 0), C::refused},
+       {"run-length-data-marked-plain", with_byte(rgb, 2, 0), C::refused},
        {"1-bit", with_byte(rgb, 3, 1), C::refused},
        {"4-bit", with_byte(rgb, 3, 4), C::refused},
        {"7-bit", with_byte(rgb, 3, 7), C::refused},
@@ -122,19 +200,46 @@ const std::vector<Crafted> &crafted_pictures()
        {"line-width-plus-2", encode_pcx_rgb(checker(7, 5), 9), C::refused},
        {"line-shorter-than-width", with_byte(rgb, 66, 4), C::refused},
        {"line-far-too-long", claims(0, 65534, 3, 65535), C::refused},
-       // One plane: the marker byte 12 and the palette at the end.
-       {"grey-marker-11", with_byte(grey, grey.size() - 769, 11), C::refused},
-       {"grey-marker-13", with_byte(grey, grey.size() - 769, 13), C::refused},
-       {"grey-no-palette", grey_no_palette, C::refused},
-       {"grey-palette-only", grey_palette_only, C::refused},
-       // Pixel data: every line of every plane.
+       // One plane: the first byte 12 after the pixel data marks the 768
+       // palette bytes after it; whatever lies between is skipped.
+       {"grey-levels", lv, C::loads, lv_loaded},
+       {"grey-palette-then-padding", inserted(lv, 0, Bytes(768, 0)), C::loads,
+        lv_loaded},
+       {"grey-palette-one-byte-short", Bytes(lv.begin(), lv.end() - 1),
+        C::refused, lv_loaded},
+       {"grey-stray-bytes-before-marker",
+        inserted(lv, 769, {0, 11, 13, 0xC3, 0xFF}), C::loads, lv_loaded},
+       {"grey-marker-11", with_byte(lv, lv_marker, 11), C::refused, lv_loaded},
+       {"grey-marker-13", with_byte(lv, lv_marker, 13), C::refused, lv_loaded},
+       {"grey-no-marker", lv_no_marker, C::refused, lv_loaded},
+       // The 12s in the pixel data mark nothing.
+       {"grey-no-palette", Bytes(lv.begin(), lv.begin() + lv_marker),
+        C::refused, lv_loaded},
+       {"grey-palette-only", lv_palette_only, C::refused, lv_loaded},
+       {"grey-run-cut-at-line-end", inserted(cut_run, 0, grey_palette),
+        C::loads, cut_run_loaded},
+       {"grey-run-cut-at-line-end-no-marker", cut_run, C::refused,
+        cut_run_loaded},
+       // Plain data (encoding 0), which the loader reads as run-length data:
+       // the same as long as no byte has both top bits set.
+       {"plain-rgb", plain(low_rgb, false), C::loads, low_rgb},
+       {"plain-rgb-one-192", plain(one_192_rgb, false), C::refused,
+        one_192_rgb},
+       {"plain-grey", plain(low, true), C::loads, model::as_loaded_grey(low)},
+       {"plain-grey-one-192", plain(one_192, true), C::refused,
+        model::as_loaded_grey(one_192)},
+       // Pixel data: every line of every plane; anything after it is skipped.
        {"header-only", header_only, C::refused},
-       {"rgb-data-complete", encode_pcx_rgb(flat), C::loads},
+       {"rgb-data-complete", encode_pcx_rgb(flat), C::loads, flat},
+       {"rgb-data-then-padding",
+        inserted(encode_pcx_rgb(flat), 0, Bytes(99, 0xC3)), C::loads, flat},
        {"rgb-data-one-byte-short",
-        data_short_by(encode_pcx_rgb(flat), 1, false), C::refused},
-       {"grey-data-complete", encode_pcx_grey(flat), C::loads},
+        data_short_by(encode_pcx_rgb(flat), 1, false), C::refused, flat},
+       {"grey-data-complete", encode_pcx_grey(flat), C::loads,
+        model::as_loaded_grey(flat)},
        {"grey-data-one-byte-short",
-        data_short_by(encode_pcx_grey(flat), 1, true), C::refused},
+        data_short_by(encode_pcx_grey(flat), 1, true), C::refused,
+        model::as_loaded_grey(flat)},
        {"truncated-data",
         data_short_by(encode_pcx_rgb(checker(64, 48)), 4000, false),
         C::refused},

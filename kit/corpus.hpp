@@ -4,6 +4,8 @@
 // limit is a case too.
 #pragma once
 
+#include "pictures.hpp"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,10 +13,14 @@
 namespace kit {
 
 struct Crafted {
-   enum Outcome { refused, loads, either };
+   enum Outcome { refused, loads };
    std::string name;
    std::vector<std::uint8_t> bytes;
-   Outcome outcome; // either: the check passes it, the loader may refuse it
+   Outcome outcome;
+   // Where the case is about how the library's loader reads the file: the
+   // picture the file holds, as that loader shows it at 32 bits when it
+   // reads the file right. Empty for the other cases.
+   pictures::Image holds = {};
 };
 
 // Small unless the case is about size; 4000x3000 is the one large picture.

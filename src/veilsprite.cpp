@@ -15,26 +15,28 @@
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 /* Reads the PCX file at `path`, without decoding it, and says whether the
- * library's loader can be trusted with it. That loader believes the header:
- * a huge or inverted size, a wild line length, a missing palette or pixel
- * data that ends too soon make it write past its buffers, spin for seconds
- * or read uninitialised memory. */
+ * library's loader reads it cleanly and right. That loader believes the
+ * header: a huge or inverted size, a wild line length or pixel data that
+ * ends too soon make it write past its buffers, spin for seconds or make up
+ * pixels, and a one-plane picture whose palette it cannot find leaves it
+ * reading uninitialised memory. */
 static int pcx_is_loadable(const char *path)
 {
-   unsigned char h[128];
-   long size = 0, end, at;
-   long long need, got = 0;
-   int width, height, planes, line, c, ok;
+   unsigned char h[128], b[65536], *marker = NULL;
+   long size = 0, at = 128, n, i = 0, scan, x = 0;
+   int width, height, planes, line, runs = 0, ok;
    FILE *f = fopen(path, "rb");
 
    if (!f)
       return 0;
    ok = fread(h, 1, sizeof(h), f) == sizeof(h) && fseek(f, 0, SEEK_END) == 0 &&
-        (size = ftell(f)) >= 0;
-   /* Run-length encoded (byte 2), 8 bits per plane (byte 3). */
-   ok = ok && h[0] == 10 && h[2] == 1 && h[3] == 8;
+        (size = ftell(f)) >= 0 && fseek(f, 128, SEEK_SET) == 0;
+   /* 8 bits per plane (byte 3); run-length encoded (byte 2 is 1), or plain
+    * (0), which the loader decodes as run-length data all the same. */
+   ok = ok && h[0] == 10 && (h[2] == 1 || h[2] == 0) && h[3] == 8;
    width = (h[8] | h[9] << 8) - (h[4] | h[5] << 8) + 1;
    height = (h[10] | h[11] << 8) - (h[6] | h[7] << 8) + 1;
    planes = h[65];
@@ -44,26 +46,45 @@ static int pcx_is_loadable(const char *path)
    ok = ok && (long long)width * height * 4 <= INT_MAX;
    /* Lines hold the width, padded by at most one byte to an even length. */
    ok = ok && line >= width && line <= width + 1;
-   /* A one-plane picture ends with a marker byte 12 and 768 palette bytes. */
-   end = size;
+   /* The pixel data, read in blocks, a line at a time as the loader reads
+    * it: a byte with both top bits set repeats the next byte as often as
+    * its low six bits say, any other byte is one pixel, and a run that goes
+    * past the end of a line (`scan` bytes, every plane's line) is cut
+    * there. `at` is the place in the file of the block's first byte, and
+    * at + i that of the next byte to read, past the block when a run's
+    * count ends it. */
+   scan = (long)line * planes;
+   while (ok && height > 0 && (n = (long)fread(b, 1, sizeof(b), f)) > i) {
+      for (; i < n; i++) {
+         if (b[i] < 0xC0)
+            x++;
+         else {
+            x += b[i++] & 0x3F;
+            runs = 1;
+         }
+         if (x >= scan) {
+            x = 0;
+            if (--height == 0) {
+               i++;
+               break;
+            }
+         }
+      }
+      at += n;
+      i -= n;
+   }
+   /* Every line is there; plain data reads right only without runs. */
+   at += i;
+   ok = ok && height == 0 && at <= size && (h[2] == 1 || !runs);
+   /* One plane: the first byte 12 after the pixel data (whatever lies
+    * between is skipped) marks the 768-byte palette. */
    if (ok && planes == 1) {
-      end = size - 769;
-      ok = end >= 128 && fseek(f, end, SEEK_SET) == 0 && fgetc(f) == 12;
+      ok = fseek(f, at, SEEK_SET) == 0;
+      while (ok && !marker && (n = (long)fread(b, 1, sizeof(b), f)) > 0)
+         if (!(marker = (unsigned char *)memchr(b, 12, n)))
+            at += n;
+      ok = ok && marker && size - (at + (marker - b)) > 768;
    }
-   /* The pixel data, up to the palette, must hold every line of every
-    * plane: a byte of two set top bits starts a run of its low six bits'
-    * count, any other byte is one pixel. */
-   need = (long long)line * planes * height;
-   ok = ok && fseek(f, 128, SEEK_SET) == 0;
-   for (at = 128; ok && got < need && at < end; at++) {
-      if ((c = fgetc(f)) == EOF)
-         break;
-      if ((c & 0xC0) != 0xC0)
-         got++;
-      else if (++at < end && fgetc(f) != EOF)
-         got += c & 0x3F;
-   }
-   ok = ok && got >= need;
    fclose(f);
    return ok;
 }

@@ -43,6 +43,25 @@ TEST_P(PictureLookup, StartedByPathFindsPicturesBesideIt)
    expect_demo_runs({app.exe()}, world.env(), elsewhere.path());
 }
 
+TEST_P(PictureLookup, PicturesFromAnotherEncoderAreShown)
+{
+   // netpbm's ppmtopcx: the scene in three planes, the mask in one plane
+   // with a palette in an order of its own.
+   AppDir app(GetParam(), false);
+   TempDir made;
+   const std::string encode = "pngtopnm \"$1\" | ppmtopcx $2 > \"$3\"";
+   for (auto [image, planes, name] :
+        {std::tuple{demo_picture(), "-24bit", "allegro.pcx"},
+         std::tuple{pictures::make_mask(320, 200), "-8bit", "mysha.pcx"}}) {
+      write_png(made / "in.png", image);
+      const Result r = run({"/bin/sh", "-c", encode, "sh", made / "in.png",
+                            planes, app.path(name)},
+                           {{"PATH", "/usr/bin:/bin"}});
+      ASSERT_TRUE(r.exited && r.status == 0) << r.describe();
+   }
+   expect_demo_runs({app.exe()}, world.env());
+}
+
 TEST_P(PictureLookup, MissingFirstPictureIsNamedAndSecondNeverOpened)
 {
    AppDir app(GetParam(), false);

@@ -20,13 +20,52 @@ TEST(HeaderCheck, PassesExactlyTheFilesTheLoaderCanBeTrustedWith)
 {
    TempDir dir;
    for (const Crafted &c : crafted_pictures()) {
-      if (c.outcome == Crafted::either)
-         continue;
       const std::string path = dir / (c.name + ".pcx");
       write_file(path, c.bytes);
       EXPECT_EQ(pcx_is_loadable(path), c.outcome == Crafted::loads) << c.name;
    }
    EXPECT_FALSE(pcx_is_loadable(dir / "missing.pcx"));
+}
+
+// The library's own loader, under valgrind, on every case about how it
+// reads a file (the palette's place, plain data, where the data ends): the
+// check passes a file exactly when that loader reads it cleanly and shows
+// the picture the file holds.
+TEST(HeaderCheck, PassesExactlyWhatTheLibraryReadsCleanlyAndRight)
+{
+   TempDir dir;
+   int cases = 0;
+   for (const Crafted &c : crafted_pictures()) {
+      if (c.holds.px.empty())
+         continue;
+      SCOPED_TRACE(c.name);
+      cases++;
+      const std::string path = dir / (c.name + ".pcx"),
+                        shown = dir / (c.name + ".png");
+      write_file(path, c.bytes);
+      const Result r = run({"/usr/bin/valgrind", "-q", "--error-exitcode=99",
+                            "--leak-check=no", build_dir() + "/tests/load_pcx",
+                            path, "32", shown},
+                           {{"HOME", dir.path()}}, "", milliseconds(60000));
+      ASSERT_TRUE(r.exited &&
+                  (r.status == 0 || r.status == 1 || r.status == 99))
+          << r.describe();
+      // 1: the library returned nothing; 99: valgrind saw a fault.
+      std::string library = r.status == 1    ? "returns nothing"
+                            : r.status == 99 ? "reads it with faults"
+                                             : "";
+      if (library.empty()) {
+         const Mismatch m = compare(c.holds, read_png(shown));
+         if (m)
+            library = "shows another picture: " + m.describe();
+      }
+      const bool right = library.empty();
+      EXPECT_EQ(pcx_is_loadable(path), right)
+          << "the library " << (right ? "reads it right" : library);
+      EXPECT_EQ(c.outcome, right ? Crafted::loads : Crafted::refused)
+          << "the corpus's outcome";
+   }
+   EXPECT_GE(cases, 20);
 }
 
 class CraftedFiles
@@ -58,18 +97,10 @@ TEST_P(CraftedFiles, EachEndsWithTheMessageOrRunsNormally)
          Result r = quit_with_key(p, x);
          ASSERT_TRUE(r.exited) << r.describe();
          const std::string message = "Error reading " + app.path(role) + "!\n";
-         switch (c.outcome) {
-         case Crafted::refused:
+         if (c.outcome == Crafted::refused)
             expect_failure(r, message);
-            break;
-         case Crafted::loads:
+         else
             expect_clean_exit(r);
-            break;
-         case Crafted::either:
-            EXPECT_TRUE((r.status == 1 && r.out == message) ||
-                        clean_exit_problem(r).empty())
-                << r.describe();
-         }
       }
    }
 }
