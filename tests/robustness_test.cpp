@@ -213,7 +213,7 @@ TEST_P(Storms, SignalsEndTheRunUnlessIgnoredAndLeaveTheServerClean)
          EXPECT_FALSE(r->exited) << r->describe();
          // Ended by that signal; on a busy machine now and then by SIGABRT
          // instead, from inside the library, whose handler shuts it down
-         // while its own input thread runs on (seen once in ten runs under
+         // while its own input thread runs on (seen in one of seven runs under
          // two busy loops a core). Either way it is gone, and so is all it
          // had on the server.
          EXPECT_TRUE(r->status == row.sig || r->status == SIGABRT)
