@@ -108,9 +108,10 @@ int main(int argc, char *argv[])
    int ret = 0;
    int x, y, w, h;
 
-   /* The library catches these signals to shut itself down, and would then
-    * leave the frame loop drawing with nothing under it. One that was
-    * ignored when the program started stays ignored. */
+   /* The library catches these signals to shut itself down and then end
+    * the program by them. One that was ignored when the program started
+    * would not end it, and the frame loop would go on drawing with the
+    * library gone: such a signal stays ignored. */
    const int sigint_ignored = is_ignored(SIGINT);
    const int sigquit_ignored = is_ignored(SIGQUIT);
 
