@@ -233,8 +233,11 @@ TEST(Memcheck, NormalSessionHasNoInvalidAccessOrUninitialisedUse)
    // with the pointer moving, a key. Any error makes it exit with 99.
    World world;
    AppDir app("veilsprite_noopt");
+   // Fair scheduling: valgrind runs one thread at a time, and without it
+   // the drawing thread can keep the library's input thread from ever
+   // running, so that the sprite stops following the pointer.
    Process p({"/usr/bin/valgrind", "-q", "--error-exitcode=99",
-              "--leak-check=no", app.exe(), "16"},
+              "--fair-sched=yes", "--leak-check=no", app.exe(), "16"},
              world.env());
    XClient x(world.x.display());
    for (Point at : {Point{100, 100}, Point{600, 20}, Point{320, 240}})
