@@ -89,13 +89,35 @@ static int pcx_is_loadable(const char *path)
    return ok;
 }
 
+/* The stop signal that has come (SIGINT, SIGQUIT or SIGTERM), or 0. */
+static volatile sig_atomic_t stop_signal = 0;
+
+/* Only notes the signal: the frame loop sees it and ends the run. Nothing
+ * else the program could do here is safe inside a signal handler. */
+static void note_stop_signal(int sig)
+{
+   stop_signal = sig;
+}
+
 /* Whether `sig` is ignored, as a shell leaves SIGINT and SIGQUIT ignored in
- * the programs it starts in the background. */
+ * the programs it starts in the background. Reading the disposition leaves
+ * it as it is. */
 static int is_ignored(int sig)
 {
-   void (*handler)(int) = signal(sig, SIG_IGN);
-   signal(sig, handler);
-   return handler == SIG_IGN;
+   struct sigaction now;
+   return sigaction(sig, NULL, &now) == 0 && now.sa_handler == SIG_IGN;
+}
+
+/* Makes `sig` end the run through the normal shutdown, or keeps it ignored.
+ * Interrupted system calls go on, so that no read fails because of it. */
+static void catch_stop_signal(int sig, int ignored)
+{
+   struct sigaction act;
+   memset(&act, 0, sizeof(act));
+   act.sa_handler = ignored ? SIG_IGN : note_stop_signal;
+   act.sa_flags = SA_RESTART;
+   sigemptyset(&act.sa_mask);
+   sigaction(sig, &act, NULL);
 }
 
 int main(int argc, char *argv[])
@@ -108,20 +130,20 @@ int main(int argc, char *argv[])
    int ret = 0;
    int x, y, w, h;
 
-   /* The library catches these signals to shut itself down and then end
-    * the program by them. One that was ignored when the program started
-    * would not end it, and the frame loop would go on drawing with the
-    * library gone: such a signal stays ignored. */
+   /* Ctrl+C, SIGQUIT and SIGTERM end the run as a key does, and then the
+    * program by that signal. The library installs handlers of its own for
+    * them as it starts, so what the program was started with is read first:
+    * a signal ignored then stays ignored. */
    const int sigint_ignored = is_ignored(SIGINT);
    const int sigquit_ignored = is_ignored(SIGQUIT);
+   const int sigterm_ignored = is_ignored(SIGTERM);
 
    /* Start the library (silently: nothing can show a message yet). */
    if (allegro_init() != 0)
       return 1;
-   if (sigint_ignored)
-      signal(SIGINT, SIG_IGN);
-   if (sigquit_ignored)
-      signal(SIGQUIT, SIG_IGN);
+   catch_stop_signal(SIGINT, sigint_ignored);
+   catch_stop_signal(SIGQUIT, sigquit_ignored);
+   catch_stop_signal(SIGTERM, sigterm_ignored);
    install_keyboard();
    install_mouse();
    install_timer();
@@ -241,8 +263,9 @@ int main(int argc, char *argv[])
    /* A 32-bit sprite drawn translucently now uses its own alpha. */
    set_alpha_blender();
 
-   /* Draw, show and erase the sprite at the mouse until a key is pressed. */
-   while (!keypressed()) {
+   /* Draw, show and erase the sprite at the mouse until a key is pressed
+    * or a stop signal comes. */
+   while (!stop_signal && !keypressed()) {
       x = mouse_x - sprite->w / 2;
       y = mouse_y - sprite->h / 2;
 
@@ -262,6 +285,13 @@ int main(int argc, char *argv[])
    destroy_bitmap(sprite);
    destroy_bitmap(buffer);
 
+   /* After a stop signal, shut the library down and end by that signal. */
+   if (stop_signal) {
+      const int sig = stop_signal;
+      allegro_exit();
+      signal(sig, SIG_DFL);
+      raise(sig);
+   }
    return 0;
 }
 END_OF_MAIN()

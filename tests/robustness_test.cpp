@@ -4,6 +4,7 @@
 #include "demo_pictures.hpp"
 #include "expect.hpp"
 #include "header_check.hpp"
+#include "pictures.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -178,31 +179,60 @@ TEST_P(Storms, ThousandsOfMovesLeaveNoTraceAndKeysEndTheRun)
    expect_clean_exit(*r);
 }
 
-TEST_P(Storms, SignalsEndTheRunUnlessIgnoredAndLeaveTheServerClean)
+// Ctrl+C, SIGQUIT and SIGTERM end the run through the program's own
+// shutdown, whenever they come: the program ends by exactly that signal and
+// prints nothing (the library's own handler, which now and then aborts,
+// would say it is shutting down), and leaves nothing on the server. A
+// signal ignored at start, as a shell does for a background job, stays
+// ignored: the demo goes on and a key ends it.
+TEST_P(Storms, StopSignalsEndTheRunByThemselvesUnlessIgnored)
 {
    XClient x(world.x.display());
    const Frame before = x.grab();
+   // Start-up with these pictures takes long enough to be hit: loading and
+   // making the sprite from them takes about half a second on a quiet
+   // machine, after the program's window has appeared.
+   AppDir slow(GetParam(), false);
+   slow.put("allegro.pcx",
+            pictures::encode_pcx_rgb(pictures::make_picture(3000, 2000)));
+   slow.put("mysha.pcx",
+            pictures::encode_pcx_grey(pictures::make_mask(3000, 2000)));
+   enum When { frames, start_up, ignored_at_start };
    const struct {
       const char *name;
       int sig;
-      bool ignored; // at start, as a shell does for a background job
+      When when;
    } rows[] = {
-       {"TERM", SIGTERM, false},
-       {"INT", SIGINT, false},
-       {"INT", SIGINT, true},
-       {"QUIT", SIGQUIT, true},
+       {"INT", SIGINT, frames},
+       {"QUIT", SIGQUIT, frames},
+       {"TERM", SIGTERM, frames},
+       {"INT", SIGINT, start_up},
+       {"QUIT", SIGQUIT, start_up},
+       {"TERM", SIGTERM, start_up},
+       {"INT", SIGINT, ignored_at_start},
+       {"QUIT", SIGQUIT, ignored_at_start},
+       {"TERM", SIGTERM, ignored_at_start},
    };
    for (const auto &row : rows) {
       SCOPED_TRACE(std::string("SIG") + row.name +
-                   (row.ignored ? ", ignored at start" : ""));
-      const std::string trap =
-          row.ignored ? std::string("trap '' ") + row.name + "; " : "";
-      Process p({"/bin/sh", "-c", trap + "exec \"$0\" 32", app.exe()},
-                world.env());
-      expect_screen_at(x, {200, 200}, demo_frame(32, {200, 200}));
-      ASSERT_TRUE(x.input_grabbed()) << "a running demo holds no grab";
+                   (row.when == frames     ? " during the frames"
+                    : row.when == start_up ? " during start-up"
+                                           : ", ignored at start"));
+      const std::string trap = row.when == ignored_at_start
+                                   ? std::string("trap '' ") + row.name + "; "
+                                   : "";
+      const std::string &exe = row.when == start_up ? slow.exe() : app.exe();
+      Process p({"/bin/sh", "-c", trap + "exec \"$0\" 32", exe}, world.env());
+      if (row.when == start_up)
+         ASSERT_TRUE(poll_until(after(patience),
+                                [&] { return x.viewable_windows() > 0; }))
+             << "no window: " << p.describe();
+      else {
+         expect_screen_at(x, {200, 200}, demo_frame(32, {200, 200}));
+         ASSERT_TRUE(x.input_grabbed()) << "a running demo holds no grab";
+      }
       p.signal(row.sig);
-      if (row.ignored) {
+      if (row.when == ignored_at_start) {
          // Still drawing, and a key ends it as usual.
          expect_screen_at(x, {420, 300}, demo_frame(32, {420, 300}));
          expect_quits_cleanly(p, x);
@@ -211,13 +241,8 @@ TEST_P(Storms, SignalsEndTheRunUnlessIgnoredAndLeaveTheServerClean)
          auto r = p.wait(patience);
          ASSERT_TRUE(r) << "still running after the signal";
          EXPECT_FALSE(r->exited) << r->describe();
-         // Ended by that signal; on a busy machine now and then by SIGABRT
-         // instead, from inside the library, whose handler shuts it down
-         // while its own input thread runs on (seen in one of seven runs under
-         // two busy loops a core). Either way it is gone, and so is all it
-         // had on the server.
-         EXPECT_TRUE(r->status == row.sig || r->status == SIGABRT)
-             << r->describe();
+         EXPECT_EQ(r->status, row.sig) << r->describe();
+         EXPECT_EQ(r->out, "");
       }
       EXPECT_TRUE(wait_for_frame(x, before, patience))
           << "the program's picture is still on the screen";
