@@ -120,6 +120,18 @@ static void catch_stop_signal(int sig, int ignored)
    sigaction(sig, &act, NULL);
 }
 
+/* Holds SIGINT, SIGQUIT and SIGTERM back, keeping the mask they had in
+ * `was`; one that comes meanwhile waits until the mask is put back. */
+static void hold_stop_signals(sigset_t *was)
+{
+   sigset_t held;
+   sigemptyset(&held);
+   sigaddset(&held, SIGINT);
+   sigaddset(&held, SIGQUIT);
+   sigaddset(&held, SIGTERM);
+   pthread_sigmask(SIG_BLOCK, &held, was);
+}
+
 int main(int argc, char *argv[])
 {
    /* Preference order when no depth is given; 0 ends the list. */
@@ -132,11 +144,14 @@ int main(int argc, char *argv[])
 
    /* Ctrl+C, SIGQUIT and SIGTERM end the run as a key does, and then the
     * program by that signal. The library installs handlers of its own for
-    * them as it starts, so what the program was started with is read first:
-    * a signal ignored then stays ignored. */
+    * them as it starts, so what the program was started with is read first
+    * (a signal ignored then stays ignored), and they are held back until
+    * the program's own handlers are in place. */
    const int sigint_ignored = is_ignored(SIGINT);
    const int sigquit_ignored = is_ignored(SIGQUIT);
    const int sigterm_ignored = is_ignored(SIGTERM);
+   sigset_t signal_mask;
+   hold_stop_signals(&signal_mask);
 
    /* Start the library (silently: nothing can show a message yet). */
    if (allegro_init() != 0)
@@ -144,6 +159,7 @@ int main(int argc, char *argv[])
    catch_stop_signal(SIGINT, sigint_ignored);
    catch_stop_signal(SIGQUIT, sigquit_ignored);
    catch_stop_signal(SIGTERM, sigterm_ignored);
+   pthread_sigmask(SIG_SETMASK, &signal_mask, NULL);
    install_keyboard();
    install_mouse();
    install_timer();
