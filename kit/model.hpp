@@ -22,6 +22,9 @@ using pictures::Rgb;
 inline constexpr Rgb tint_colour = {32, 16, 128};
 // How many times each frame draws the sprite, each draw over the last.
 inline constexpr int draws_per_frame = 112;
+// The demo's screen, the same at every depth.
+inline constexpr int screen_w = 640;
+inline constexpr int screen_h = 480;
 
 // Which channel the library packs in the high bits. Its X11 driver packs
 // red there when the server's visual is one it knows (15, 16, 24 or 32
@@ -57,7 +60,7 @@ int mask_alpha(Rgb mask_pixel);
 struct Screen {
    int depth = 32;
    Order order = Order::red_high;
-   int w = 640, h = 480;
+   int w = screen_w, h = screen_h;
    std::vector<std::uint32_t> px;
    std::uint32_t &at(int x, int y)
    {
