@@ -18,8 +18,9 @@ const pictures::Image &demo_mask_as_loaded();
 model::Screen backdrop(int depth, const pictures::Image &picture,
                        model::Order order = model::Order::red_high);
 
-// The shipped pictures' frame at a depth with the pointer at `at`.
-model::Screen demo_frame(int depth, Point at,
-                         model::Order order = model::Order::red_high);
+// The shipped pictures' frame at a depth with the pointer at `at`, worked
+// out on the first call and kept.
+const model::Screen &demo_frame(int depth, Point at,
+                                model::Order order = model::Order::red_high);
 
 } // namespace kit

@@ -40,6 +40,11 @@ int Frame::bits(int c) const
    return mask_bits(masks[c]);
 }
 
+int Frame::shift(int c) const
+{
+   return mask_shift(masks[c]);
+}
+
 pictures::Rgb Frame::widened(std::uint32_t p) const
 {
    std::uint8_t c[3];

@@ -4,8 +4,6 @@
 // in the high bits, blue in the low ones) at 15, 16, 24 or 32 bits.
 #pragma once
 
-#include "frame.hpp"
-#include "image.hpp"
 #include "pictures.hpp"
 
 #include <cstdint>
@@ -33,6 +31,13 @@ inline constexpr int screen_h = 480;
 // blender's arithmetic borrows between channels, and which channel its
 // 15-bit fault hits.
 enum class Order { red_high, blue_high };
+
+// Where a depth's pixels keep each channel: its width in bits and its
+// shift in the pixel value.
+struct Format {
+   int rbits, gbits, bbits, rshift, gshift, bshift;
+};
+Format format(int depth, Order order = Order::red_high);
 
 // makecol at a depth: each channel keeps its top 5, 6 or 8 bits.
 std::uint32_t pack(int depth, Rgb c, Order order = Order::red_high);
@@ -110,18 +115,5 @@ Screen frame(const Screen &backdrop, const Sprite &sprite, int pointer_x,
 // 31 on a 10-bit channel), but for 15-bit green on a 16-bit server, which
 // becomes 2 v + 1.
 unsigned to_visual(int depth, int channel, unsigned v, int server_bits);
-
-// How much of each channel a comparison looks at: the bits that the
-// screen's depth and the server's visual both have (a 16-bit server holds
-// the top 5, 6 and 5 bits of a 32-bit screen's channels, a 24-bit server
-// all the bits of a 15-bit screen's), or every bit the server holds, by
-// to_visual.
-enum class Precision { shared_bits, server_bits };
-
-// Where a screenshot differs from the screen, the screen's top-left corner
-// at `origin` in the shot.
-kit::Mismatch compare(const Screen &want, const kit::Frame &got,
-                      kit::Point origin = {0, 0},
-                      Precision precision = Precision::shared_bits);
 
 } // namespace model

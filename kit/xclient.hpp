@@ -15,7 +15,11 @@ class XClient {
    XClient(const XClient &) = delete;
    XClient &operator=(const XClient &) = delete;
 
+   // A screenshot of the whole root window, or of one window (by its X
+   // id) where the root cannot be read back, as under Xwayland. Throws
+   // when the server refuses.
    Frame grab();
+   Frame grab_window(unsigned long window);
    void move_pointer(int x, int y);
    // Presses and releases a key, by X keysym name ("space", "a", "Escape").
    void tap_key(const char *name);

@@ -3,6 +3,7 @@
 // bits, whose visuals the library converts its pixels into.
 #include "demo_pictures.hpp"
 #include "expect.hpp"
+#include "png.hpp"
 
 using namespace kit;
 
@@ -81,7 +82,7 @@ TEST_P(OtherVisuals, EveryDepthShowsTheModelInTheServersVisual)
    // bit the server holds.
    ASSERT_TRUE(no_mismatch(show_at(x, at, want)));
    EXPECT_TRUE(no_mismatch(
-       model::compare(want, x.grab(), {0, 0}, model::Precision::server_bits)));
+       compare_screen(want, x.grab(), {0, 0}, Precision::server_bits)));
    expect_quits_cleanly(p, x);
 }
 
@@ -109,7 +110,7 @@ TEST(ServerBits, MismatchBelowEightBitsIsPrintedAndMarked)
    want.px.assign(2, 0x808080u);
 
    const Mismatch m =
-       model::compare(want, shot, {0, 0}, model::Precision::server_bits);
+       compare_screen(want, shot, {0, 0}, Precision::server_bits);
    ASSERT_EQ(m.count, 1);
    EXPECT_EQ(m.first.at(0).x, 1);
    EXPECT_NE(m.describe().find("(1, 0): (513, 513, 513) -> (512, 512, 512)"),

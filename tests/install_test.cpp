@@ -3,7 +3,8 @@
 // unpacked, and the headless run's pictures.
 #include "demo_pictures.hpp"
 #include "expect.hpp"
-#include "image.hpp"
+#include "apng.hpp"
+#include "png.hpp"
 
 #include <filesystem>
 #include <sstream>
@@ -216,7 +217,7 @@ TEST(Install, HeadlessRunSavesAScreenshotAndAnAnimationOfTheSprite)
 
    // The screenshot is the demo with the pointer where the run left it.
    EXPECT_TRUE(no_mismatch(
-       model::compare(demo_frame(32, {390, 250}),
+       compare_screen(demo_frame(32, {390, 250}),
                       Frame::of(read_png(out / "screenshot.png")))));
 }
 

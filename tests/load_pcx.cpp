@@ -4,7 +4,7 @@
 // usage or write error. Run under valgrind by the tests, which thereby see
 // whether the library reads the file cleanly, and compare the picture with
 // what the file holds.
-#include "image.hpp"
+#include "png.hpp"
 #include "offscreen.hpp"
 
 #include <allegro.h>

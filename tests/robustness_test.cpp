@@ -3,6 +3,7 @@
 #include "corpus.hpp"
 #include "demo_pictures.hpp"
 #include "expect.hpp"
+#include "png.hpp"
 #include "header_check.hpp"
 
 #include <algorithm>

@@ -8,7 +8,8 @@
 // runs both). Prints the numbers the page quotes.
 
 #include "files.hpp"
-#include "image.hpp"
+#include "png.hpp"
+#include "scale.hpp"
 #include "model.hpp"
 #include "offscreen.hpp"
 

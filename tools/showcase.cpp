@@ -9,7 +9,9 @@
 
 #include "demo_pictures.hpp"
 #include "fixtures.hpp"
-#include "image.hpp"
+#include "apng.hpp"
+#include "png.hpp"
+#include "scale.hpp"
 #include "waits.hpp"
 
 #include <cmath>
