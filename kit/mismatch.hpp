@@ -16,9 +16,9 @@ struct Mismatch {
       int x, y;
       unsigned expected[3], got[3];
    };
-   bool size_differs = false; // or does not fit at the origin
+   bool size_differs = false;      // or does not fit at the origin
    int origin_x = 0, origin_y = 0; // expected's top-left corner in got
-   int bits[3] = {8, 8, 8}; // bits of each channel in the comparison
+   int bits[3] = {8, 8, 8};        // bits of each channel in the comparison
    long count = 0;
    int left = 0, top = 0, right = -1, bottom = -1; // bounding box
    std::vector<Pixel> first;                       // the first few

@@ -2,7 +2,10 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <cstring>
 #include <map>
@@ -19,27 +22,34 @@ Display *as_display(void *p)
 // X errors caught while one is alive, instead of Xlib's default handler,
 // which ends the process. Xlib's handler is the whole process's, so a trap
 // is set only around requests that may fail, and the handler before it is
-// put back after.
+// put back after; the innermost trap alive gets the errors.
 class ErrorTrap {
  public:
-   explicit ErrorTrap(Display *d) : d_(d)
+   explicit ErrorTrap(Display *d) : d_(d), outer_(active_)
    {
       XSync(d_, False);
-      code_ = 0;
+      active_ = this;
       previous_ = XSetErrorHandler(record);
    }
    ~ErrorTrap()
    {
       XSync(d_, False);
       XSetErrorHandler(previous_);
+      active_ = outer_;
    }
    ErrorTrap(const ErrorTrap &) = delete;
    ErrorTrap &operator=(const ErrorTrap &) = delete;
-   // The first error since the trap was set, 0 for none, and its text.
+   // The first error since the trap was set or cleared, 0 for none, and
+   // its text.
    int error()
    {
       XSync(d_, False);
       return code_;
+   }
+   void clear()
+   {
+      XSync(d_, False);
+      code_ = 0;
    }
    std::string text()
    {
@@ -51,13 +61,15 @@ class ErrorTrap {
  private:
    static int record(Display *, XErrorEvent *e)
    {
-      if (!code_)
-         code_ = e->error_code;
+      if (active_ && !active_->code_)
+         active_->code_ = e->error_code;
       return 0;
    }
-   static inline int code_ = 0;
+   static inline ErrorTrap *active_ = nullptr;
    Display *d_;
-   XErrorHandler previous_;
+   ErrorTrap *outer_;
+   XErrorHandler previous_ = nullptr;
+   int code_ = 0;
 };
 
 bool host_is_lsb_first()
@@ -144,56 +156,149 @@ void widen_all(Display *d, Frame &f)
    }
 }
 
-Frame grab_drawable(Display *d, Window w)
+} // namespace
+
+// A picture read through memory shared with the server (MIT-SHM), where the
+// server offers it and can reach this process's memory (not over a network,
+// for one): one segment, kept while grabs keep their size and visual.
+// The segment is marked for removal as soon as the server has it, so that
+// it goes with the last of the two, however this process ends.
+struct XClient::Shared {
+   Display *d;
+   XShmSegmentInfo info{};
+   XImage *img = nullptr;
+   Visual *visual = nullptr;
+   int w = 0, h = 0;
+   bool usable = true;
+
+   explicit Shared(Display *dpy) : d(dpy)
+   {
+      usable = XShmQueryExtension(d);
+   }
+   ~Shared()
+   {
+      release();
+   }
+   void release()
+   {
+      if (!img)
+         return;
+      XShmDetach(d, &info);
+      XSync(d, False);
+      XDestroyImage(img);
+      shmdt(info.shmaddr);
+      img = nullptr;
+   }
+   // The image for a grab of this size and visual, or nothing.
+   XImage *image(const XWindowAttributes &wa)
+   {
+      if (img && wa.visual == visual && wa.width == w && wa.height == h)
+         return img;
+      release();
+      if (!usable)
+         return nullptr;
+      img = XShmCreateImage(d, wa.visual, wa.depth, ZPixmap, nullptr, &info,
+                            wa.width, wa.height);
+      if (!img)
+         return off();
+      info.shmid =
+          shmget(IPC_PRIVATE,
+                 static_cast<std::size_t>(img->bytes_per_line) * img->height,
+                 IPC_CREAT | 0600);
+      if (info.shmid < 0) {
+         XDestroyImage(img);
+         img = nullptr;
+         return off();
+      }
+      info.shmaddr = img->data =
+          static_cast<char *>(shmat(info.shmid, nullptr, 0));
+      info.readOnly = False;
+      bool attached = false;
+      if (info.shmaddr != reinterpret_cast<char *>(-1)) {
+         ErrorTrap trap(d);
+         attached = XShmAttach(d, &info) && !trap.error();
+      }
+      shmctl(info.shmid, IPC_RMID, nullptr);
+      if (!attached) {
+         if (info.shmaddr != reinterpret_cast<char *>(-1))
+            shmdt(info.shmaddr);
+         img->data = nullptr;
+         XDestroyImage(img);
+         img = nullptr;
+         return off();
+      }
+      visual = wa.visual;
+      w = wa.width;
+      h = wa.height;
+      return img;
+   }
+   XImage *off()
+   {
+      usable = false;
+      return nullptr;
+   }
+};
+
+Frame XClient::grab_drawable(unsigned long w)
 {
+   Display *d = as_display(dpy_);
+   Shared &shared = *shared_;
    ErrorTrap trap(d);
    XWindowAttributes wa;
    if (!XGetWindowAttributes(d, w, &wa) || trap.error())
       throw std::runtime_error("cannot read the attributes of window " +
                                std::to_string(w) + ": " + trap.text());
-   XImage *img = XGetImage(d, w, 0, 0, wa.width, wa.height, AllPlanes, ZPixmap);
-   if (!img || trap.error()) {
-      if (img)
-         XDestroyImage(img);
-      throw std::runtime_error("cannot read the picture of window " +
-                               std::to_string(w) + ": " + trap.text());
-   }
    Frame f;
    f.w = wa.width;
    f.h = wa.height;
    f.raw.resize(static_cast<std::size_t>(f.w) * f.h);
-   f.masks[0] = static_cast<std::uint32_t>(img->red_mask);
-   f.masks[1] = static_cast<std::uint32_t>(img->green_mask);
-   f.masks[2] = static_cast<std::uint32_t>(img->blue_mask);
-   read_raw(img, f);
-   XDestroyImage(img);
+   XImage *img = shared.image(wa);
+   if (img && XShmGetImage(d, w, img, 0, 0, AllPlanes) && !trap.error()) {
+      read_raw(img, f);
+   }
+   else {
+      if (trap.error())
+         trap.clear();
+      img = XGetImage(d, w, 0, 0, wa.width, wa.height, AllPlanes, ZPixmap);
+      if (!img || trap.error()) {
+         if (img)
+            XDestroyImage(img);
+         throw std::runtime_error("cannot read the picture of window " +
+                                  std::to_string(w) + ": " + trap.text());
+      }
+      read_raw(img, f);
+      XDestroyImage(img);
+      img = nullptr;
+   }
+   f.masks[0] = static_cast<std::uint32_t>(wa.visual->red_mask);
+   f.masks[1] = static_cast<std::uint32_t>(wa.visual->green_mask);
+   f.masks[2] = static_cast<std::uint32_t>(wa.visual->blue_mask);
    widen_all(d, f);
    return f;
 }
-
-} // namespace
 
 XClient::XClient(const std::string &display)
 {
    dpy_ = XOpenDisplay(display.c_str());
    if (!dpy_)
       throw std::runtime_error("cannot open display " + display);
+   shared_ = std::make_unique<Shared>(as_display(dpy_));
 }
 
 XClient::~XClient()
 {
+   shared_.reset();
    XCloseDisplay(as_display(dpy_));
 }
 
 Frame XClient::grab()
 {
-   Display *d = as_display(dpy_);
-   return grab_drawable(d, DefaultRootWindow(d));
+   return grab_drawable(DefaultRootWindow(as_display(dpy_)));
 }
 
 Frame XClient::grab_window(unsigned long window)
 {
-   return grab_drawable(as_display(dpy_), window);
+   return grab_drawable(window);
 }
 void XClient::move_pointer(int x, int y)
 {

@@ -4,6 +4,7 @@
 
 #include "frame.hpp"
 
+#include <memory>
 #include <string>
 
 namespace kit {
@@ -32,7 +33,10 @@ class XClient {
    bool window_manager_running();
 
  private:
+   struct Shared;
+   Frame grab_drawable(unsigned long window);
    void *dpy_;
+   std::unique_ptr<Shared> shared_;
 };
 
 // Puts the pointer at `at` with a real motion, even if it is there already.
