@@ -1,5 +1,6 @@
 #include "demo_pictures.hpp"
 
+#include "mismatch.hpp"
 #include "offscreen.hpp"
 
 #include <map>
@@ -21,19 +22,45 @@ const pictures::Image &demo_mask_as_loaded()
    return mask;
 }
 
-model::Screen backdrop(int depth, const pictures::Image &picture,
-                       model::Order order)
+namespace {
+
+// The caption's glyphs at each depth, drawn once.
+const pictures::Image &caption_glyphs(int depth)
 {
-   // The caption's glyphs at each depth, drawn once.
    static std::mutex lock;
    static std::map<int, pictures::Image> captions;
-   std::unique_lock<std::mutex> hold(lock);
+   std::lock_guard<std::mutex> hold(lock);
    auto it = captions.find(depth);
    if (it == captions.end())
       it = captions.emplace(depth, text_mask(model::caption_text(depth))).first;
-   const pictures::Image &caption = it->second;
-   hold.unlock();
-   return model::backdrop(depth, picture, caption, order);
+   return it->second;
+}
+
+} // namespace
+
+model::Screen backdrop(int depth, const pictures::Image &picture,
+                       model::Order order)
+{
+   return model::backdrop(depth, picture, caption_glyphs(depth), order);
+}
+
+pictures::Image caption_seen(const pictures::Image &shot, int depth)
+{
+   const pictures::Image &want = caption_glyphs(depth);
+   pictures::Image seen(want.w, want.h);
+   for (int y = 0; y < want.h && y < shot.h; y++)
+      for (int x = 0; x < want.w && x < shot.w; x++)
+         if (shot.at(x, y) == pictures::Rgb{255, 255, 255})
+            seen.at(x, y) = {255, 255, 255};
+   return seen;
+}
+
+int depth_in_caption(const pictures::Image &shot)
+{
+   for (int depth : {15, 16, 24, 32})
+      if (!compare(caption_glyphs(depth), caption_seen(shot, depth)))
+         return depth;
+   return 0;
 }
 
 const model::Screen &demo_frame(int depth, Point at, model::Order order)

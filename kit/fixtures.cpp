@@ -35,7 +35,7 @@ Env program_env(const std::string &display, const std::string &home,
 Env with_failing_allocation(Env env, std::size_t min_bytes, int nth,
                             const std::string &report)
 {
-   env["LD_PRELOAD"] = build_dir() + "/tests/libfailalloc.so";
+   env["LD_PRELOAD"] = VEILSPRITE_FAILALLOC;
    env["FAILALLOC_MIN"] = std::to_string(min_bytes);
    env["FAILALLOC_NTH"] = std::to_string(nth);
    if (!report.empty())

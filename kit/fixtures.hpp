@@ -23,7 +23,7 @@ const std::vector<std::string> &programs();
 Env program_env(const std::string &display, const std::string &home,
                 const std::string &path = "/nonexistent");
 
-// `env` with the tests' failing allocator (tests/failalloc.c) preloaded:
+// `env` with the kit's failing allocator (failalloc.c) preloaded:
 // the `nth` allocation of `min_bytes` or more fails and, when `report` is
 // given, the size that failed is written to that file.
 Env with_failing_allocation(Env env, std::size_t min_bytes, int nth,

@@ -205,20 +205,42 @@ TEST_F(Package, UnpackedLauncherRunsTheDemo)
 
 TEST(Install, HeadlessRunSavesAScreenshotAndAnAnimationOfTheSprite)
 {
-   TempDir out;
-   must_run({build_dir() + "/showcase", out.path()});
-   PngInfo still = png_info(out / "screenshot.png");
-   EXPECT_EQ(still.w, 640u);
-   EXPECT_EQ(still.h, 480u);
-   PngInfo anim = png_info(out / "animation.png");
-   EXPECT_EQ(anim.w, 320u);
-   EXPECT_EQ(anim.h, 240u);
-   EXPECT_GT(anim.frames, 10u);
+   // The depth argument is the program's to read: the run shows the depth
+   // the program chose, whichever way the argument is written.
+   const struct {
+      std::vector<std::string> args;
+      int depth;
+   } rows[] = {{{}, 32}, {{"-16"}, 16}};
+   for (const auto &row : rows) {
+      SCOPED_TRACE(row.args.empty() ? "no depth argument" : row.args[0]);
+      TempDir out;
+      std::vector<std::string> argv = {build_dir() + "/showcase", out.path()};
+      argv.insert(argv.end(), row.args.begin(), row.args.end());
+      must_run(argv);
+      PngInfo still = png_info(out / "screenshot.png");
+      EXPECT_EQ(still.w, unsigned{model::screen_w});
+      EXPECT_EQ(still.h, unsigned{model::screen_h});
+      PngInfo anim = png_info(out / "animation.png");
+      EXPECT_EQ(anim.w, unsigned{model::screen_w} / 2);
+      EXPECT_EQ(anim.h, unsigned{model::screen_h} / 2);
+      EXPECT_GT(anim.frames, 10u);
 
-   // The screenshot is the demo with the pointer where the run left it.
-   EXPECT_TRUE(no_mismatch(
-       compare_screen(demo_frame(32, {390, 250}),
-                      Frame::of(read_png(out / "screenshot.png")))));
+      // The screenshot is the demo with the pointer where the run left it.
+      EXPECT_TRUE(no_mismatch(
+          compare_screen(demo_frame(row.depth, {390, 250}),
+                         Frame::of(read_png(out / "screenshot.png")))));
+   }
+}
+
+TEST(Install, HeadlessRunEndsWithTheProgramsWordsOnADepthItRefuses)
+{
+   TempDir out;
+   const Result r = run({build_dir() + "/showcase", out.path(), "17"},
+                        {{"PATH", "/usr/bin:/bin"}});
+   EXPECT_TRUE(r.exited && r.status == 1) << r.describe();
+   EXPECT_EQ(r.out, "Invalid color depth '17'\nshowcase: veilsprite ended "
+                    "before its first frame, with exit status 1\n");
+   EXPECT_FALSE(std::filesystem::exists(out / "screenshot.png"));
 }
 
 } // namespace
