@@ -122,8 +122,13 @@ TEST_F(Package, PassesDebiansCheckersWithNoErrorOrWarning)
 {
    // lintian: no E: or W: line (I: and its note about running as root are
    // information only).
+   // Its temporary files go to a folder of its own, removed after it: it
+   // leaves some behind.
+   TempDir lintian_tmp;
+   Env lintian_env = plain_env;
+   lintian_env["TMPDIR"] = lintian_tmp.path();
    const Result lintian =
-       run({"lintian", "--info", deb_}, plain_env, "", milliseconds(300000));
+       run({"lintian", "--info", deb_}, lintian_env, "", milliseconds(300000));
    EXPECT_EQ(lines_starting(lintian.out, {"E: ", "W: "}), "") << lintian.out;
    EXPECT_EQ(lintian.status, 0) << lintian.describe();
 
