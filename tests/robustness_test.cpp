@@ -164,14 +164,14 @@ TEST_P(Storms, ThousandsOfMovesLeaveNoTraceAndKeysEndTheRun)
 {
    Process p({app.exe(), "32"}, world.env());
    XClient x(world.x.display());
-   expect_screen_at(x, {320, 240}, demo_frame(32, {320, 240}));
+   EXPECT_SCREEN_AT(x, {320, 240}, demo_frame(32, {320, 240}));
    // A spiral over the whole screen and beyond its edges, then a stop.
    for (int i = 0; i < 5000; i++) {
       double t = i / 5000.0 * 40.0;
       x.move_pointer(320 + static_cast<int>(std::cos(t) * t * 9),
                      240 + static_cast<int>(std::sin(t) * t * 7));
    }
-   expect_screen_at(x, {410, 170}, demo_frame(32, {410, 170}));
+   EXPECT_SCREEN_AT(x, {410, 170}, demo_frame(32, {410, 170}));
    for (const char *key : {"a", "b", "c", "Escape", "Return"})
       x.tap_key(key);
    auto r = p.wait(patience);
@@ -200,12 +200,12 @@ TEST_P(Storms, SignalsEndTheRunUnlessIgnoredAndLeaveTheServerClean)
           row.ignored ? std::string("trap '' ") + row.name + "; " : "";
       Process p({"/bin/sh", "-c", trap + "exec \"$0\" 32", app.exe()},
                 world.env());
-      expect_screen_at(x, {200, 200}, demo_frame(32, {200, 200}));
+      EXPECT_SCREEN_AT(x, {200, 200}, demo_frame(32, {200, 200}));
       ASSERT_TRUE(x.input_grabbed()) << "a running demo holds no grab";
       p.signal(row.sig);
       if (row.ignored) {
          // Still drawing, and a key ends it as usual.
-         expect_screen_at(x, {420, 300}, demo_frame(32, {420, 300}));
+         EXPECT_SCREEN_AT(x, {420, 300}, demo_frame(32, {420, 300}));
          expect_quits_cleanly(p, x);
       }
       else {
