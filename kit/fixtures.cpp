@@ -43,6 +43,12 @@ Env with_failing_allocation(Env env, std::size_t min_bytes, int nth,
    return env;
 }
 
+std::string out_of_memory_message(int w, int h)
+{
+   return "Out of memory: cannot create a " + std::to_string(w) + "x" +
+          std::to_string(h) + " bitmap\n";
+}
+
 void World::allegrorc(const std::string &graphics_lines) const
 {
    write_file(home / ".allegrorc", "[graphics]\n" + graphics_lines + "\n");

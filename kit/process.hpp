@@ -77,7 +77,7 @@ Result run(const std::vector<std::string> &argv, const Env &env,
 // number itself (never the user's display); stopped on destruction.
 class XServer {
  public:
-   explicit XServer(int x_depth = 24, int w = 640, int h = 480);
+   XServer(int x_depth, int w, int h);
    ~XServer();
    XServer(const XServer &) = delete;
    XServer &operator=(const XServer &) = delete;

@@ -122,8 +122,8 @@ TEST_P(MemoryExhaustion, EachLargeAllocationFailingEndsWithAMessage)
    TempDir scratch;
    const std::string report = scratch / "failed";
    const std::vector<std::string> known = {
-       "Out of memory: cannot create a 320x200 bitmap\n",
-       "Out of memory: cannot create a 640x480 bitmap\n",
+       out_of_memory_message(320, 200),
+       out_of_memory_message(model::screen_w, model::screen_h),
        "Error reading " + app.path("allegro.pcx") + "!\n",
        "Error reading " + app.path("mysha.pcx") + "!\n"};
    for (int n = 1; n <= 40; n++) {
