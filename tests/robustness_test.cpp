@@ -10,6 +10,8 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <map>
+#include <sstream>
 
 using namespace kit;
 
@@ -34,39 +36,59 @@ TEST(HeaderCheck, PassesExactlyTheFilesTheLoaderCanBeTrustedWith)
 // the picture the file holds.
 TEST(HeaderCheck, PassesExactlyWhatTheLibraryReadsCleanlyAndRight)
 {
+   // One run of the loader for every case, each file loaded in a process
+   // of its own.
    TempDir dir;
-   int cases = 0;
+   std::vector<std::string> argv = {"/usr/bin/valgrind",
+                                    "-q",
+                                    "--error-exitcode=99",
+                                    "--leak-check=no",
+                                    build_dir() + "/tests/load_pcx",
+                                    "32"};
+   std::vector<const Crafted *> cases;
    for (const Crafted &c : crafted_pictures()) {
       if (c.holds.px.empty())
          continue;
-      SCOPED_TRACE(c.name);
-      cases++;
-      const std::string path = dir / (c.name + ".pcx"),
-                        shown = dir / (c.name + ".png");
-      write_file(path, c.bytes);
-      const Result r = run({"/usr/bin/valgrind", "-q", "--error-exitcode=99",
-                            "--leak-check=no", build_dir() + "/tests/load_pcx",
-                            path, "32", shown},
-                           {{"HOME", dir.path()}}, "", milliseconds(60000));
-      ASSERT_TRUE(r.exited &&
-                  (r.status == 0 || r.status == 1 || r.status == 99))
-          << r.describe();
+      cases.push_back(&c);
+      write_file(dir / (c.name + ".pcx"), c.bytes);
+      argv.insert(argv.end(),
+                  {dir / (c.name + ".pcx"), dir / (c.name + ".png")});
+   }
+   const Result r = run(argv, {{"HOME", dir.path()}}, "", milliseconds(120000));
+   ASSERT_TRUE(r.exited && r.status == 0) << r.describe();
+   std::map<std::string, int> status;
+   std::istringstream lines(r.out);
+   for (std::string line; std::getline(lines, line);) {
+      std::istringstream words(line);
+      std::string word, path;
+      int n;
+      if (words >> word >> n && word == "status" &&
+          std::getline(words >> std::ws, path))
+         status[path] = n;
+   }
+   for (const Crafted *c : cases) {
+      SCOPED_TRACE(c->name);
+      const std::string path = dir / (c->name + ".pcx"),
+                        shown = dir / (c->name + ".png");
+      ASSERT_TRUE(status.count(path)) << r.describe();
       // 1: the library returned nothing; 99: valgrind saw a fault.
-      std::string library = r.status == 1    ? "returns nothing"
-                            : r.status == 99 ? "reads it with faults"
-                                             : "";
+      const int st = status.at(path);
+      ASSERT_TRUE(st == 0 || st == 1 || st == 99) << r.describe();
+      std::string library = st == 1    ? "returns nothing"
+                            : st == 99 ? "reads it with faults"
+                                       : "";
       if (library.empty()) {
-         const Mismatch m = compare(c.holds, read_png(shown));
+         const Mismatch m = compare(c->holds, read_png(shown));
          if (m)
             library = "shows another picture: " + m.describe();
       }
       const bool right = library.empty();
       EXPECT_EQ(pcx_is_loadable(path), right)
           << "the library " << (right ? "reads it right" : library);
-      EXPECT_EQ(c.outcome, right ? Crafted::loads : Crafted::refused)
+      EXPECT_EQ(c->outcome, right ? Crafted::loads : Crafted::refused)
           << "the corpus's outcome";
    }
-   EXPECT_GE(cases, 20);
+   EXPECT_GE(cases.size(), 20u);
 }
 
 class CraftedFiles
