@@ -93,7 +93,12 @@ void read_raw(XImage *img, Frame &f)
           img->data + static_cast<std::size_t>(y) *
                           static_cast<std::size_t>(img->bytes_per_line);
       if (native && bpp == 32) {
+         // Only the bits of the depth are the pixel's, as XGetPixel gives
+         // them.
          std::memcpy(out, row, sizeof(std::uint32_t) * f.w);
+         if (img->depth < 32)
+            for (int x = 0; x < f.w; x++)
+               out[x] &= (std::uint32_t{1} << img->depth) - 1;
       }
       else if (native && bpp == 16) {
          for (int x = 0; x < f.w; x++) {
@@ -114,9 +119,9 @@ void read_raw(XImage *img, Frame &f)
 }
 
 // The pixel values as 8-bit pictures: through one table a channel on a
-// visual with channel masks, else through the colour map, one query per
-// pixel value (PseudoColor).
-void widen_all(Display *d, Frame &f)
+// visual with channel masks, else through the window's colour map, one
+// query per pixel value (PseudoColor).
+void widen_all(Display *d, Colormap colours, Frame &f)
 {
    f.rgb = pictures::Image(f.w, f.h);
    if (f.masks[0] && f.masks[1] && f.masks[2]) {
@@ -143,7 +148,7 @@ void widen_all(Display *d, Frame &f)
       if (it == palette.end()) {
          XColor c;
          c.pixel = f.raw[i];
-         XQueryColor(d, DefaultColormap(d, DefaultScreen(d)), &c);
+         XQueryColor(d, colours, &c);
          it =
              palette
                  .emplace(f.raw[i],
@@ -268,12 +273,11 @@ Frame XClient::grab_drawable(unsigned long w)
       }
       read_raw(img, f);
       XDestroyImage(img);
-      img = nullptr;
    }
    f.masks[0] = static_cast<std::uint32_t>(wa.visual->red_mask);
    f.masks[1] = static_cast<std::uint32_t>(wa.visual->green_mask);
    f.masks[2] = static_cast<std::uint32_t>(wa.visual->blue_mask);
-   widen_all(d, f);
+   widen_all(d, wa.colormap, f);
    return f;
 }
 
