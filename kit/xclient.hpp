@@ -4,6 +4,7 @@
 
 #include "frame.hpp"
 
+#include <memory>
 #include <string>
 
 namespace kit {
@@ -15,7 +16,11 @@ class XClient {
    XClient(const XClient &) = delete;
    XClient &operator=(const XClient &) = delete;
 
+   // A screenshot of the whole root window, or of one window (by its X
+   // id) where the root cannot be read back, as under Xwayland. Throws
+   // when the server refuses.
    Frame grab();
+   Frame grab_window(unsigned long window);
    void move_pointer(int x, int y);
    // Presses and releases a key, by X keysym name ("space", "a", "Escape").
    void tap_key(const char *name);
@@ -28,7 +33,10 @@ class XClient {
    bool window_manager_running();
 
  private:
+   struct Shared;
+   Frame grab_drawable(unsigned long window);
    void *dpy_;
+   std::unique_ptr<Shared> shared_;
 };
 
 // Puts the pointer at `at` with a real motion, even if it is there already.
