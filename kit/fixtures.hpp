@@ -29,11 +29,14 @@ Env program_env(const std::string &display, const std::string &home,
 Env with_failing_allocation(Env env, std::size_t min_bytes, int nth,
                             const std::string &report = "");
 
-// One test's world: a private X server and a HOME of its own.
+// One test's world: a private X server (with more of Xvfb's options, if
+// any) and a HOME of its own.
 struct World {
    XServer x;
    TempDir home;
-   explicit World(int x_depth = 24, int w = 640, int h = 480) : x(x_depth, w, h)
+   explicit World(int x_depth = 24, int w = 640, int h = 480,
+                  const std::string &x_options = "")
+       : x(x_depth, w, h, x_options)
    {
    }
    Env env(const std::string &path = "/nonexistent") const

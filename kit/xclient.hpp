@@ -5,8 +5,16 @@
 #include "frame.hpp"
 
 #include <string>
+#include <vector>
 
 namespace kit {
+
+// A window and its place: inside its parent, or on the screen for a
+// top-level window (an X window id, kept as a number here).
+struct Placed {
+   unsigned long window = 0;
+   int x = 0, y = 0, w = 0, h = 0;
+};
 
 class XClient {
  public:
@@ -15,7 +23,12 @@ class XClient {
    XClient(const XClient &) = delete;
    XClient &operator=(const XClient &) = delete;
 
+   // A screenshot of the root window, or of the window given to grab_from.
    Frame grab();
+   // Screenshots from now on of this window instead of the root: on a
+   // rootless server (Xwayland) the root cannot be read back, but a client's
+   // own window can.
+   void grab_from(unsigned long window);
    void move_pointer(int x, int y);
    // Presses and releases a key, by X keysym name ("space", "a", "Escape").
    void tap_key(const char *name);
@@ -26,9 +39,17 @@ class XClient {
    // Whether a window manager has announced itself (EWMH's
    // _NET_SUPPORTING_WM_CHECK on the root window).
    bool window_manager_running();
+   // Viewable top-level windows that no window manager may manage
+   // (override-redirect), in stacking order, bottom first.
+   std::vector<Placed> unmanaged_windows();
+   // A window's children, with their places inside it.
+   std::vector<Placed> children(unsigned long window);
+   // Whether the server offers this extension ("MIT-SHM").
+   bool has_extension(const char *name);
 
  private:
    void *dpy_;
+   unsigned long grabbed_ = 0; // 0: the root
 };
 
 // Puts the pointer at `at` with a real motion, even if it is there already.
