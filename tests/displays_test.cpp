@@ -136,6 +136,11 @@ struct Transport {
    bool shm;              // whether the server offers MIT-SHM
 };
 
+void PrintTo(const Transport &t, std::ostream *os)
+{
+   *os << t.name;
+}
+
 class Transports : public ::testing::TestWithParam<std::tuple<Transport, int>> {
 };
 
