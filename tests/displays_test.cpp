@@ -239,8 +239,9 @@ TEST_P(EightBitServer, ProgramRunsAndAKeyEndsIt)
 }
 
 // The X server going away under the program: Xlib reports the broken
-// connection and the program ends, either by exit status 1 or by SIGABRT
-// from inside the library's shutdown, leaving nothing running.
+// connection and the program ends, either with exit status 1 or by SIGABRT
+// from inside the library's shutdown (both seen, from run to run), leaving
+// nothing running.
 TEST(ServerGoesAway, ProgramEndsWithinASecond)
 {
    std::optional<World> world;
@@ -253,15 +254,19 @@ TEST(ServerGoesAway, ProgramEndsWithinASecond)
       expect_screen_at(x, {200, 200}, demo_frame(32, {200, 200}));
    }
    world->x.stop();
-   // Measured here: gone 7 to 28 ms after the server. A second leaves room
-   // for a machine busy with two loops a core beside the test.
+   // Measured here: gone 6 to 32 ms after the server. A second, some thirty
+   // times that, leaves room for a machine busy with other work (it holds
+   // beside two busy loops a core).
    const auto r = p.wait(milliseconds(1000));
    ASSERT_TRUE(r) << "still running a second after the server ended; "
                   << p.describe();
    EXPECT_TRUE((r->exited && r->status == 1) ||
                (!r->exited && r->status == SIGABRT))
        << r->describe();
-   EXPECT_NE(r->out.find("XIO:  fatal IO error"), std::string::npos)
+   // Xlib's word for it, by the error its read or write met.
+   EXPECT_TRUE(r->out.find("XIO:  fatal IO error") != std::string::npos ||
+               r->out.find("X connection to " + world->x.display() +
+                           " broken") != std::string::npos)
        << r->describe();
    EXPECT_EQ(processes_started_as(app.exe()), std::vector<int>{});
 }
