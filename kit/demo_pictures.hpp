@@ -18,8 +18,16 @@ const pictures::Image &demo_mask_as_loaded();
 model::Screen backdrop(int depth, const pictures::Image &picture,
                        model::Order order = model::Order::red_high);
 
-// The shipped pictures' frame at a depth with the pointer at `at`.
-model::Screen demo_frame(int depth, Point at,
-                         model::Order order = model::Order::red_high);
+// What a shot shows where the caption for `depth` goes, at its top-left:
+// its white pixels, white on black, to hold against text_mask.
+pictures::Image caption_seen(const pictures::Image &shot, int depth);
+// The depth the caption in a shot names, as the program chose it; 0 when
+// the shot shows none of the captions.
+int depth_in_caption(const pictures::Image &shot);
+
+// The shipped pictures' frame at a depth with the pointer at `at`, worked
+// out on the first call and kept.
+const model::Screen &demo_frame(int depth, Point at,
+                                model::Order order = model::Order::red_high);
 
 } // namespace kit

@@ -36,12 +36,21 @@ inline ::testing::AssertionResult no_mismatch(const Mismatch &m)
           << m.save(test_output_dir() + "/" + std::to_string(++serial));
 }
 
-// Points at `at` and expects the screen to show `want` there.
-inline void expect_screen_at(XClient &x, Point at, const model::Screen &want)
+// Points at `at` and checks that the screen shows `want` there: what
+// EXPECT_SCREEN_AT expects.
+inline ::testing::AssertionResult screen_at(XClient &x, Point at,
+                                            const model::Screen &want)
 {
-   EXPECT_TRUE(no_mismatch(show_at(x, at, want)))
-       << "with the pointer at (" << at.x << ", " << at.y << ")";
+   ::testing::AssertionResult r = no_mismatch(show_at(x, at, want));
+   if (!r)
+      r << "\n  with the pointer at (" << at.x << ", " << at.y << ")";
+   return r;
 }
+
+// EXPECT_SCREEN_AT(x, at, want): points at `at` with XClient `x` and
+// expects the screen to show `want` there. A macro, so that a failure names
+// the test's own line.
+#define EXPECT_SCREEN_AT(x, ...) EXPECT_TRUE(::kit::screen_at(x, __VA_ARGS__))
 
 inline void expect_clean_exit(const Result &r)
 {

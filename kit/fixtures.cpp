@@ -35,12 +35,18 @@ Env program_env(const std::string &display, const std::string &home,
 Env with_failing_allocation(Env env, std::size_t min_bytes, int nth,
                             const std::string &report)
 {
-   env["LD_PRELOAD"] = build_dir() + "/tests/libfailalloc.so";
+   env["LD_PRELOAD"] = VEILSPRITE_FAILALLOC;
    env["FAILALLOC_MIN"] = std::to_string(min_bytes);
    env["FAILALLOC_NTH"] = std::to_string(nth);
    if (!report.empty())
       env["FAILALLOC_REPORT"] = report;
    return env;
+}
+
+std::string out_of_memory_message(int w, int h)
+{
+   return "Out of memory: cannot create a " + std::to_string(w) + "x" +
+          std::to_string(h) + " bitmap\n";
 }
 
 void World::allegrorc(const std::string &graphics_lines) const

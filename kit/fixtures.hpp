@@ -4,6 +4,7 @@
 #pragma once
 
 #include "files.hpp"
+#include "model.hpp"
 #include "process.hpp"
 
 #include <cstddef>
@@ -23,19 +24,22 @@ const std::vector<std::string> &programs();
 Env program_env(const std::string &display, const std::string &home,
                 const std::string &path = "/nonexistent");
 
-// `env` with the tests' failing allocator (tests/failalloc.c) preloaded:
+// `env` with the kit's failing allocator (failalloc.c) preloaded:
 // the `nth` allocation of `min_bytes` or more fails and, when `report` is
 // given, the size that failed is written to that file.
 Env with_failing_allocation(Env env, std::size_t min_bytes, int nth,
                             const std::string &report = "");
+
+// The program's message when it cannot make a w x h bitmap.
+std::string out_of_memory_message(int w, int h);
 
 // One test's world: a private X server (with more of Xvfb's options, if
 // any) and a HOME of its own.
 struct World {
    XServer x;
    TempDir home;
-   explicit World(int x_depth = 24, int w = 640, int h = 480,
-                  const std::string &x_options = "")
+   explicit World(int x_depth = 24, int w = model::screen_w,
+                  int h = model::screen_h, const std::string &x_options = "")
        : x(x_depth, w, h, x_options)
    {
    }

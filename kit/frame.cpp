@@ -29,24 +29,14 @@ std::uint8_t widen_rounded(unsigned v, int n)
    return static_cast<std::uint8_t>((v * 255 + max / 2) / max);
 }
 
-unsigned Frame::channel(int x, int y, int c) const
-{
-   const std::uint32_t p = raw[static_cast<std::size_t>(y) * w + x];
-   return (p & masks[c]) >> mask_shift(masks[c]);
-}
-
 int Frame::bits(int c) const
 {
    return mask_bits(masks[c]);
 }
 
-pictures::Rgb Frame::widened(std::uint32_t p) const
+int Frame::shift(int c) const
 {
-   std::uint8_t c[3];
-   for (int i = 0; i < 3; i++)
-      c[i] = widen_rounded((p & masks[i]) >> mask_shift(masks[i]),
-                           mask_bits(masks[i]));
-   return {c[0], c[1], c[2]};
+   return mask_shift(masks[c]);
 }
 
 Frame Frame::of(const pictures::Image &img)

@@ -26,11 +26,9 @@ struct Frame {
    std::vector<std::uint32_t> raw;
    pictures::Image rgb;
    std::uint32_t masks[3] = {0xFF0000, 0xFF00, 0xFF}; // red, green, blue
-   // A channel of a pixel as the server holds it, and its width in bits.
-   unsigned channel(int x, int y, int c) const;
+   // A channel's width in bits and its place in the pixel value.
    int bits(int c) const;
-   // A pixel value of this visual as 8-bit channels (widen_rounded).
-   pictures::Rgb widened(std::uint32_t pixel) const;
+   int shift(int c) const;
    bool operator==(const Frame &o) const
    {
       return w == o.w && h == o.h && raw == o.raw;

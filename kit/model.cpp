@@ -4,11 +4,6 @@
 #include <utility>
 
 namespace model {
-namespace {
-
-struct Format {
-   int rbits, gbits, bbits, rshift, gshift, bshift;
-};
 
 Format format(int depth, Order order)
 {
@@ -19,8 +14,6 @@ Format format(int depth, Order order)
       std::swap(f.rshift, f.bshift);
    return f;
 }
-
-} // namespace
 
 std::uint8_t widen_repeat(unsigned v, int bits)
 {
@@ -124,7 +117,8 @@ Screen tinted(int depth, const Image &picture, Order order)
 
 std::string caption_text(int depth)
 {
-   return "640x480, " + std::to_string(depth) + "bpp";
+   return std::to_string(screen_w) + "x" + std::to_string(screen_h) + ", " +
+          std::to_string(depth) + "bpp";
 }
 
 Screen backdrop(int depth, const Image &picture, const Image &caption,
@@ -181,8 +175,14 @@ Screen frame(const Screen &backdrop, const Sprite &sprite, int pointer_x,
          std::uint32_t p =
              sprite.px[static_cast<std::size_t>(y) * sprite.w + x];
          std::uint32_t &d = s.at(sx, sy);
-         for (int i = 0; i < draws_per_frame; i++)
-            d = alpha_over(s.depth, p, d, s.order);
+         // A draw that leaves the pixel as it was leaves it so for every
+         // draw after it too.
+         for (int i = 0; i < draws_per_frame; i++) {
+            const std::uint32_t next = alpha_over(s.depth, p, d, s.order);
+            if (next == d)
+               break;
+            d = next;
+         }
       }
    }
    return s;
@@ -199,62 +199,14 @@ unsigned to_visual(int depth, int channel, unsigned v, int server_bits)
    return v * ((1u << server_bits) - 1) / ((1u << bits) - 1);
 }
 
-Screen part(const Screen &s, kit::Point at, int w, int h)
+Screen part(const Screen &s, int left, int top, int w, int h)
 {
    Screen out{s.depth, s.order, w, h, {}};
    out.px.resize(static_cast<std::size_t>(w) * h);
    for (int y = 0; y < h; y++)
       for (int x = 0; x < w; x++)
-         out.at(x, y) = s.at(at.x + x, at.y + y);
+         out.at(x, y) = s.at(left + x, top + y);
    return out;
-}
-
-kit::Mismatch compare(const Screen &want, const kit::Frame &got,
-                      kit::Point origin, Precision precision)
-{
-   if (origin.x < 0 || origin.y < 0 || origin.x + want.w > got.w ||
-       origin.y + want.h > got.h)
-      return kit::compare(want.rgb(), got.rgb);
-   const Format f = format(want.depth, want.order);
-   const int lib_bits[3] = {f.rbits, f.gbits, f.bbits},
-             lib_shift[3] = {f.rshift, f.gshift, f.bshift};
-   kit::Mismatch m;
-   m.expected = Image(want.w, want.h);
-   m.got = Image(want.w, want.h);
-   for (int c = 0; c < 3; c++)
-      m.bits[c] = precision == Precision::server_bits
-                      ? got.bits(c)
-                      : std::min(lib_bits[c], got.bits(c));
-   for (int y = 0; y < want.h; y++) {
-      for (int x = 0; x < want.w; x++) {
-         // Each channel in the bits compared, and as an 8-bit picture.
-         kit::Mismatch::Pixel p{x, y, {}, {}};
-         std::uint8_t e[3], g[3];
-         for (int c = 0; c < 3; c++) {
-            const unsigned v =
-                (want.at(x, y) >> lib_shift[c]) & ((1u << lib_bits[c]) - 1);
-            const unsigned seen = got.channel(origin.x + x, origin.y + y, c);
-            if (precision == Precision::server_bits) {
-               p.expected[c] = to_visual(want.depth, c, v, got.bits(c));
-               p.got[c] = seen;
-            }
-            else {
-               p.expected[c] = v >> (lib_bits[c] - m.bits[c]);
-               p.got[c] = seen >> (got.bits(c) - m.bits[c]);
-            }
-            const auto widen = precision == Precision::server_bits
-                                   ? kit::widen_rounded
-                                   : widen_repeat;
-            e[c] = widen(p.expected[c], m.bits[c]);
-            g[c] = widen(p.got[c], m.bits[c]);
-         }
-         m.expected.at(x, y) = {e[0], e[1], e[2]};
-         m.got.at(x, y) = {g[0], g[1], g[2]};
-         if (!std::equal(p.expected, p.expected + 3, p.got))
-            m.add(p);
-      }
-   }
-   return m;
 }
 
 } // namespace model

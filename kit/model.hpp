@@ -4,8 +4,6 @@
 // in the high bits, blue in the low ones) at 15, 16, 24 or 32 bits.
 #pragma once
 
-#include "frame.hpp"
-#include "image.hpp"
 #include "pictures.hpp"
 
 #include <cstdint>
@@ -22,6 +20,9 @@ using pictures::Rgb;
 inline constexpr Rgb tint_colour = {32, 16, 128};
 // How many times each frame draws the sprite, each draw over the last.
 inline constexpr int draws_per_frame = 112;
+// The demo's screen, the same at every depth.
+inline constexpr int screen_w = 640;
+inline constexpr int screen_h = 480;
 
 // Which channel the library packs in the high bits. Its X11 driver packs
 // red there when the server's visual is one it knows (15, 16, 24 or 32
@@ -30,6 +31,13 @@ inline constexpr int draws_per_frame = 112;
 // blender's arithmetic borrows between channels, and which channel its
 // 15-bit fault hits.
 enum class Order { red_high, blue_high };
+
+// Where a depth's pixels keep each channel: its width in bits and its
+// shift in the pixel value.
+struct Format {
+   int rbits, gbits, bbits, rshift, gshift, bshift;
+};
+Format format(int depth, Order order = Order::red_high);
 
 // makecol at a depth: each channel keeps its top 5, 6 or 8 bits.
 std::uint32_t pack(int depth, Rgb c, Order order = Order::red_high);
@@ -57,7 +65,7 @@ int mask_alpha(Rgb mask_pixel);
 struct Screen {
    int depth = 32;
    Order order = Order::red_high;
-   int w = 640, h = 480;
+   int w = screen_w, h = screen_h;
    std::vector<std::uint32_t> px;
    std::uint32_t &at(int x, int y)
    {
@@ -100,9 +108,9 @@ Sprite sprite(int depth, const Image &picture, const Image &mask,
 Screen frame(const Screen &backdrop, const Sprite &sprite, int pointer_x,
              int pointer_y);
 
-// The w x h part of a screen whose top-left corner is at `at`: what a
+// The w x h part of a screen from (left, top) on: what a
 // smaller X screen shows of it.
-Screen part(const Screen &s, kit::Point at, int w, int h);
+Screen part(const Screen &s, int left, int top, int w, int h);
 
 // A channel (0 red, 1 green, 2 blue) of the library's pixel at a depth as
 // its X11 driver writes it into a visual with `server_bits` for it, as
@@ -111,18 +119,5 @@ Screen part(const Screen &s, kit::Point at, int w, int h);
 // 31 on a 10-bit channel), but for 15-bit green on a 16-bit server, which
 // becomes 2 v + 1.
 unsigned to_visual(int depth, int channel, unsigned v, int server_bits);
-
-// How much of each channel a comparison looks at: the bits that the
-// screen's depth and the server's visual both have (a 16-bit server holds
-// the top 5, 6 and 5 bits of a 32-bit screen's channels, a 24-bit server
-// all the bits of a 15-bit screen's), or every bit the server holds, by
-// to_visual.
-enum class Precision { shared_bits, server_bits };
-
-// Where a screenshot differs from the screen, the screen's top-left corner
-// at `origin` in the shot.
-kit::Mismatch compare(const Screen &want, const kit::Frame &got,
-                      kit::Point origin = {0, 0},
-                      Precision precision = Precision::shared_bits);
 
 } // namespace model

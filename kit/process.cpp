@@ -195,9 +195,13 @@ Result Process::stop(milliseconds grace)
 
 Result Process::kill()
 {
+   // A child that has ended by itself keeps its own result.
+   if (auto r = wait(milliseconds(0)))
+      return *r;
    signal(SIGKILL);
    Result killed = wait(milliseconds(5000)).value_or(Result{});
-   killed.exited = false;
+   if (!done_)
+      killed.out = out_;
    return killed;
 }
 

@@ -48,7 +48,9 @@ class Process {
    std::optional<Result> wait(milliseconds timeout);
    bool running();
    void signal(int sig);
-   // Kills the child; the result (exited = false).
+   // Kills the child with SIGKILL; the result: the signal, or the child's
+   // own exit when it had ended by itself first ("still running" if it
+   // would not end).
    Result kill();
    // Asks the child to end with SIGTERM and kills it if it has not ended
    // after `grace`; the result.
@@ -78,8 +80,7 @@ Result run(const std::vector<std::string> &argv, const Env &env,
 // otherwise: "-listen tcp", "-extension MIT-SHM".
 class XServer {
  public:
-   explicit XServer(int x_depth = 24, int w = 640, int h = 480,
-                    const std::string &options = "");
+   XServer(int x_depth, int w, int h, const std::string &options = "");
    ~XServer();
    XServer(const XServer &) = delete;
    XServer &operator=(const XServer &) = delete;

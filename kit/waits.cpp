@@ -30,6 +30,7 @@ Mismatch show_at(XClient &x, Point at, const model::Screen &want,
                  milliseconds timeout, Point origin)
 {
    Mismatch last;
+   std::vector<std::uint32_t> compared; // the shot `last` is about
    auto next_move = Clock::now();
    poll_until(
        after(timeout),
@@ -38,7 +39,13 @@ Mismatch show_at(XClient &x, Point at, const model::Screen &want,
              point_at(x, {origin.x + at.x, origin.y + at.y});
              next_move = Clock::now() + milliseconds(500);
           }
-          last = model::compare(want, x.grab(), origin);
+          Frame shot = x.grab();
+          // The same pixels as the shot compared last time: the same
+          // answer.
+          if (shot.raw == compared && last)
+             return false;
+          last = compare_screen(want, shot, origin);
+          compared = std::move(shot.raw);
           return !last;
        },
        milliseconds(15));

@@ -2,7 +2,7 @@
 // sprite where the pointer is, and for the demo to end at a key.
 #pragma once
 
-#include "image.hpp"
+#include "compare_screen.hpp"
 #include "model.hpp"
 #include "process.hpp"
 #include "xclient.hpp"

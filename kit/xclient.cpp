@@ -2,8 +2,12 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
+#include <cstring>
 #include <map>
 #include <stdexcept>
 
@@ -15,17 +19,155 @@ Display *as_display(void *p)
    return static_cast<Display *>(p);
 }
 
-// Windows come and go while the tests look at them: a request about one that
-// has just gone is no error of the test's.
-int ignore_errors(Display *, XErrorEvent *)
+// X errors caught while one is alive, instead of Xlib's default handler,
+// which ends the process. Xlib's handler is the whole process's, so a trap
+// is set only around requests that may fail, and the handler before it is
+// put back after; the innermost trap alive gets the errors.
+class ErrorTrap {
+ public:
+   explicit ErrorTrap(Display *d) : d_(d), outer_(active_)
+   {
+      XSync(d_, False);
+      active_ = this;
+      previous_ = XSetErrorHandler(record);
+   }
+   ~ErrorTrap()
+   {
+      XSync(d_, False);
+      XSetErrorHandler(previous_);
+      active_ = outer_;
+   }
+   ErrorTrap(const ErrorTrap &) = delete;
+   ErrorTrap &operator=(const ErrorTrap &) = delete;
+   // The first error since the trap was set or cleared, 0 for none, and
+   // its text.
+   int error()
+   {
+      XSync(d_, False);
+      return code_;
+   }
+   void clear()
+   {
+      XSync(d_, False);
+      code_ = 0;
+   }
+   std::string text()
+   {
+      char buf[200] = "";
+      XGetErrorText(d_, code_, buf, sizeof buf);
+      return buf;
+   }
+
+ private:
+   static int record(Display *, XErrorEvent *e)
+   {
+      if (active_ && !active_->code_)
+         active_->code_ = e->error_code;
+      return 0;
+   }
+   static inline ErrorTrap *active_ = nullptr;
+   Display *d_;
+   ErrorTrap *outer_;
+   XErrorHandler previous_ = nullptr;
+   int code_ = 0;
+};
+
+bool host_is_lsb_first()
 {
-   return 0;
+   const std::uint16_t one = 1;
+   std::uint8_t first;
+   std::memcpy(&first, &one, 1);
+   return first == 1;
+}
+
+// The pixel values of an image, read straight from its bytes when they are
+// laid out as this machine's integers, else pixel by pixel through Xlib.
+void read_raw(XImage *img, Frame &f)
+{
+   const bool native =
+       img->byte_order == (host_is_lsb_first() ? LSBFirst : MSBFirst);
+   const int bpp = img->bits_per_pixel;
+   for (int y = 0; y < f.h; y++) {
+      std::uint32_t *out = &f.raw[static_cast<std::size_t>(y) * f.w];
+      const char *row =
+          img->data + static_cast<std::size_t>(y) *
+                          static_cast<std::size_t>(img->bytes_per_line);
+      if (native && bpp == 32) {
+         // Only the bits of the depth are the pixel's, as XGetPixel gives
+         // them.
+         std::memcpy(out, row, sizeof(std::uint32_t) * f.w);
+         if (img->depth < 32)
+            for (int x = 0; x < f.w; x++)
+               out[x] &= (std::uint32_t{1} << img->depth) - 1;
+      }
+      else if (native && bpp == 16) {
+         for (int x = 0; x < f.w; x++) {
+            std::uint16_t v;
+            std::memcpy(&v, row + 2 * x, 2);
+            out[x] = v;
+         }
+      }
+      else if (bpp == 8) {
+         for (int x = 0; x < f.w; x++)
+            out[x] = static_cast<unsigned char>(row[x]);
+      }
+      else {
+         for (int x = 0; x < f.w; x++)
+            out[x] = static_cast<std::uint32_t>(XGetPixel(img, x, y));
+      }
+   }
+}
+
+// The pixel values as 8-bit pictures: through one table a channel on a
+// visual with channel masks, else through the window's colour map, one
+// query per pixel value (PseudoColor).
+void widen_all(Display *d, Colormap colours, Frame &f)
+{
+   f.rgb = pictures::Image(f.w, f.h);
+   if (f.masks[0] && f.masks[1] && f.masks[2]) {
+      std::vector<std::uint8_t> table[3];
+      int shift[3];
+      for (int c = 0; c < 3; c++) {
+         shift[c] = f.shift(c);
+         const unsigned max = f.masks[c] >> shift[c];
+         table[c].resize(std::size_t{max} + 1);
+         for (unsigned v = 0; v <= max; v++)
+            table[c][v] = widen_rounded(v, f.bits(c));
+      }
+      for (std::size_t i = 0; i < f.raw.size(); i++) {
+         const std::uint32_t p = f.raw[i];
+         f.rgb.px[i] = {table[0][(p & f.masks[0]) >> shift[0]],
+                        table[1][(p & f.masks[1]) >> shift[1]],
+                        table[2][(p & f.masks[2]) >> shift[2]]};
+      }
+      return;
+   }
+   std::map<std::uint32_t, pictures::Rgb> palette;
+   for (std::size_t i = 0; i < f.raw.size(); i++) {
+      auto it = palette.find(f.raw[i]);
+      if (it == palette.end()) {
+         XColor c;
+         c.pixel = f.raw[i];
+         XQueryColor(d, colours, &c);
+         it =
+             palette
+                 .emplace(f.raw[i],
+                          pictures::Rgb{static_cast<std::uint8_t>(c.red >> 8),
+                                        static_cast<std::uint8_t>(c.green >> 8),
+                                        static_cast<std::uint8_t>(c.blue >> 8)})
+                 .first;
+      }
+      f.rgb.px[i] = it->second;
+   }
 }
 
 // A window's children with their attributes, those that `keep` accepts.
 template <class Keep>
 std::vector<Placed> placed_children(Display *d, Window window, Keep keep)
 {
+   // Windows come and go while the tests look at them: one that has gone
+   // has no children, and a child gone since the query is left out.
+   ErrorTrap trap(d);
    Window root, parent, *children = nullptr;
    unsigned n = 0;
    if (!XQueryTree(d, window, &root, &parent, &children, &n))
@@ -43,16 +185,135 @@ std::vector<Placed> placed_children(Display *d, Window window, Keep keep)
 
 } // namespace
 
+// A picture read through memory shared with the server (MIT-SHM), where the
+// server offers it and can reach this process's memory (not over a network,
+// for one): one segment, kept while grabs keep their size and visual.
+// The segment is marked for removal as soon as the server has it, so that
+// it goes with the last of the two, however this process ends.
+struct XClient::Shared {
+   Display *d;
+   XShmSegmentInfo info{};
+   XImage *img = nullptr;
+   Visual *visual = nullptr;
+   int w = 0, h = 0;
+   bool usable = true;
+
+   explicit Shared(Display *dpy) : d(dpy)
+   {
+      usable = XShmQueryExtension(d);
+   }
+   ~Shared()
+   {
+      release();
+   }
+   void release()
+   {
+      if (!img)
+         return;
+      XShmDetach(d, &info);
+      XSync(d, False);
+      XDestroyImage(img);
+      shmdt(info.shmaddr);
+      img = nullptr;
+   }
+   // The image for a grab of this size and visual, or nothing.
+   XImage *image(const XWindowAttributes &wa)
+   {
+      if (img && wa.visual == visual && wa.width == w && wa.height == h)
+         return img;
+      release();
+      if (!usable)
+         return nullptr;
+      img = XShmCreateImage(d, wa.visual, wa.depth, ZPixmap, nullptr, &info,
+                            wa.width, wa.height);
+      if (!img)
+         return off();
+      info.shmid =
+          shmget(IPC_PRIVATE,
+                 static_cast<std::size_t>(img->bytes_per_line) * img->height,
+                 IPC_CREAT | 0600);
+      if (info.shmid < 0) {
+         XDestroyImage(img);
+         img = nullptr;
+         return off();
+      }
+      info.shmaddr = img->data =
+          static_cast<char *>(shmat(info.shmid, nullptr, 0));
+      info.readOnly = False;
+      bool attached = false;
+      if (info.shmaddr != reinterpret_cast<char *>(-1)) {
+         ErrorTrap trap(d);
+         attached = XShmAttach(d, &info) && !trap.error();
+      }
+      shmctl(info.shmid, IPC_RMID, nullptr);
+      if (!attached) {
+         if (info.shmaddr != reinterpret_cast<char *>(-1))
+            shmdt(info.shmaddr);
+         img->data = nullptr;
+         XDestroyImage(img);
+         img = nullptr;
+         return off();
+      }
+      visual = wa.visual;
+      w = wa.width;
+      h = wa.height;
+      return img;
+   }
+   XImage *off()
+   {
+      usable = false;
+      return nullptr;
+   }
+};
+
+Frame XClient::grab_drawable(unsigned long w)
+{
+   Display *d = as_display(dpy_);
+   Shared &shared = *shared_;
+   ErrorTrap trap(d);
+   XWindowAttributes wa;
+   if (!XGetWindowAttributes(d, w, &wa) || trap.error())
+      throw std::runtime_error("cannot read the attributes of window " +
+                               std::to_string(w) + ": " + trap.text());
+   Frame f;
+   f.w = wa.width;
+   f.h = wa.height;
+   f.raw.resize(static_cast<std::size_t>(f.w) * f.h);
+   XImage *img = shared.image(wa);
+   if (img && XShmGetImage(d, w, img, 0, 0, AllPlanes) && !trap.error()) {
+      read_raw(img, f);
+   }
+   else {
+      if (trap.error())
+         trap.clear();
+      img = XGetImage(d, w, 0, 0, wa.width, wa.height, AllPlanes, ZPixmap);
+      if (!img || trap.error()) {
+         if (img)
+            XDestroyImage(img);
+         throw std::runtime_error("cannot read the picture of window " +
+                                  std::to_string(w) + ": " + trap.text());
+      }
+      read_raw(img, f);
+      XDestroyImage(img);
+   }
+   f.masks[0] = static_cast<std::uint32_t>(wa.visual->red_mask);
+   f.masks[1] = static_cast<std::uint32_t>(wa.visual->green_mask);
+   f.masks[2] = static_cast<std::uint32_t>(wa.visual->blue_mask);
+   widen_all(d, wa.colormap, f);
+   return f;
+}
+
 XClient::XClient(const std::string &display)
 {
-   XSetErrorHandler(ignore_errors);
    dpy_ = XOpenDisplay(display.c_str());
    if (!dpy_)
       throw std::runtime_error("cannot open display " + display);
+   shared_ = std::make_unique<Shared>(as_display(dpy_));
 }
 
 XClient::~XClient()
 {
+   shared_.reset();
    XCloseDisplay(as_display(dpy_));
 }
 
@@ -63,51 +324,14 @@ void XClient::grab_from(unsigned long window)
 
 Frame XClient::grab()
 {
-   Display *d = as_display(dpy_);
-   const Window from = grabbed_ ? grabbed_ : DefaultRootWindow(d);
-   XWindowAttributes wa;
-   XGetWindowAttributes(d, from, &wa);
-   XImage *img =
-       XGetImage(d, from, 0, 0, wa.width, wa.height, AllPlanes, ZPixmap);
-   if (!img)
-      throw std::runtime_error("XGetImage failed");
-   Frame f;
-   f.w = wa.width;
-   f.h = wa.height;
-   f.raw.resize(static_cast<std::size_t>(f.w) * f.h);
-   f.rgb = pictures::Image(f.w, f.h);
-   const unsigned long rm = img->red_mask;
-   f.masks[0] = static_cast<std::uint32_t>(rm);
-   f.masks[1] = static_cast<std::uint32_t>(img->green_mask);
-   f.masks[2] = static_cast<std::uint32_t>(img->blue_mask);
-   // A visual without channel masks (PseudoColor) is read through its
-   // colour map, one query per pixel value.
-   std::map<unsigned long, pictures::Rgb> palette;
-   auto looked_up = [&](unsigned long p) {
-      auto it = palette.find(p);
-      if (it != palette.end())
-         return it->second;
-      XColor c;
-      c.pixel = p;
-      XQueryColor(d, DefaultColormap(d, DefaultScreen(d)), &c);
-      const pictures::Rgb rgb = {static_cast<std::uint8_t>(c.red >> 8),
-                                 static_cast<std::uint8_t>(c.green >> 8),
-                                 static_cast<std::uint8_t>(c.blue >> 8)};
-      return palette[p] = rgb;
-   };
-   for (int y = 0; y < f.h; y++) {
-      for (int x = 0; x < f.w; x++) {
-         unsigned long p = XGetPixel(img, x, y);
-         f.raw[static_cast<std::size_t>(y) * f.w + x] =
-             static_cast<std::uint32_t>(p);
-         f.rgb.at(x, y) =
-             rm ? f.widened(static_cast<std::uint32_t>(p)) : looked_up(p);
-      }
-   }
-   XDestroyImage(img);
-   return f;
+   return grab_drawable(grabbed_ ? grabbed_
+                                 : DefaultRootWindow(as_display(dpy_)));
 }
 
+Frame XClient::grab_window(unsigned long window)
+{
+   return grab_drawable(window);
+}
 void XClient::move_pointer(int x, int y)
 {
    Display *d = as_display(dpy_);

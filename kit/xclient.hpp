@@ -4,6 +4,7 @@
 
 #include "frame.hpp"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,13 @@ class XClient {
    XClient(const XClient &) = delete;
    XClient &operator=(const XClient &) = delete;
 
-   // A screenshot of the root window, or of the window given to grab_from.
+   // A screenshot of the whole root window (or of the window given to
+   // grab_from), or of one window (by its X id) where the root cannot be
+   // read back, as under Xwayland. Throws when the server refuses.
    Frame grab();
-   // Screenshots from now on of this window instead of the root: on a
-   // rootless server (Xwayland) the root cannot be read back, but a client's
-   // own window can.
+   Frame grab_window(unsigned long window);
+   // What grab reads from now on: this window instead of the root, so that
+   // the waits work on a rootless server too.
    void grab_from(unsigned long window);
    void move_pointer(int x, int y);
    // Presses and releases a key, by X keysym name ("space", "a", "Escape").
@@ -48,7 +51,10 @@ class XClient {
    bool has_extension(const char *name);
 
  private:
+   struct Shared;
+   Frame grab_drawable(unsigned long window);
    void *dpy_;
+   std::unique_ptr<Shared> shared_;
    unsigned long grabbed_ = 0; // 0: the root
 };
 

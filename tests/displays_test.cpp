@@ -3,6 +3,7 @@
 // bits, whose visuals the library converts its pixels into.
 #include "demo_pictures.hpp"
 #include "expect.hpp"
+#include "png.hpp"
 
 using namespace kit;
 
@@ -29,7 +30,8 @@ TEST_P(LargeScreen, PictureIsCentredFollowsThePointerAndAKeyEndsIt)
       return x.window_manager_running();
    })) << "openbox did not start";
    const int depth = GetParam();
-   const Point middle = {(1920 - 640) / 2, (1080 - 480) / 2};
+   const Point middle = {(1920 - model::screen_w) / 2,
+                         (1080 - model::screen_h) / 2};
    AppDir app("veilsprite");
    Process p({app.exe(), std::to_string(depth)}, world.env());
    for (Point at : {Point{320, 240}, Point{100, 400}, Point{600, 30}}) {
@@ -39,8 +41,11 @@ TEST_P(LargeScreen, PictureIsCentredFollowsThePointerAndAKeyEndsIt)
    }
    // Around the picture the window is black.
    const Frame shot = x.grab();
+   // The corners of the screen, and the pixels just left of and below the
+   // picture.
    for (Point corner :
-        {Point{0, 0}, Point{1919, 1079}, Point{639, 299}, Point{1280, 780}})
+        {Point{0, 0}, Point{1919, 1079}, Point{middle.x - 1, middle.y},
+         Point{middle.x + model::screen_w, middle.y + model::screen_h}})
       EXPECT_EQ(shot.raw[static_cast<std::size_t>(corner.y) * 1920 + corner.x],
                 0u)
           << "(" << corner.x << ", " << corner.y << ")";
@@ -81,7 +86,7 @@ TEST_P(OtherVisuals, EveryDepthShowsTheModelInTheServersVisual)
    // bit the server holds.
    ASSERT_TRUE(no_mismatch(show_at(x, at, want)));
    EXPECT_TRUE(no_mismatch(
-       model::compare(want, x.grab(), {0, 0}, model::Precision::server_bits)));
+       compare_screen(want, x.grab(), {0, 0}, Precision::server_bits)));
    expect_quits_cleanly(p, x);
 }
 
@@ -109,7 +114,7 @@ TEST(ServerBits, MismatchBelowEightBitsIsPrintedAndMarked)
    want.px.assign(2, 0x808080u);
 
    const Mismatch m =
-       model::compare(want, shot, {0, 0}, model::Precision::server_bits);
+       compare_screen(want, shot, {0, 0}, Precision::server_bits);
    ASSERT_EQ(m.count, 1);
    EXPECT_EQ(m.first.at(0).x, 1);
    EXPECT_NE(m.describe().find("(1, 0): (513, 513, 513) -> (512, 512, 512)"),
@@ -120,6 +125,41 @@ TEST(ServerBits, MismatchBelowEightBitsIsPrintedAndMarked)
    const pictures::Image diff = read_png(out / "diff.png");
    EXPECT_FALSE(diff.at(0, 0) == (pictures::Rgb{255, 0, 0}));
    EXPECT_TRUE(diff.at(1, 0) == (pictures::Rgb{255, 0, 0}));
+}
+
+// A screen compared where it does not fit in the shot is a mismatch, even
+// when the shot holds the same pixels somewhere else.
+TEST(ScreenComparison, ScreenOnlyMatchesWhereItFits)
+{
+   model::Screen want;
+   want.w = 4;
+   want.h = 2;
+   for (std::uint32_t i = 0; i < 8; i++)
+      want.px.push_back(i * 0x102030u);
+   // A shot of want's own size, and one with want at (1, 1) in it.
+   const Frame same = Frame::of(want.rgb());
+   Frame larger = Frame::of(pictures::Image(6, 4));
+   for (int y = 0; y < want.h; y++)
+      for (int x = 0; x < want.w; x++)
+         larger.raw[static_cast<std::size_t>(y + 1) * 6 + x + 1] =
+             want.at(x, y);
+   const struct {
+      const Frame &shot;
+      Point origin;
+      bool matches;
+   } rows[] = {
+       {same, {0, 0}, true},    {same, {1, 0}, false},
+       {same, {0, 1}, false},   {same, {-1, 0}, false},
+       {larger, {1, 1}, true},  {larger, {0, 0}, false},
+       {larger, {2, 2}, false}, {larger, {3, 1}, false},
+   };
+   for (const auto &row : rows) {
+      const Mismatch m = compare_screen(want, row.shot, row.origin);
+      EXPECT_EQ(!m, row.matches)
+          << "a " << want.w << "x" << want.h << " screen at (" << row.origin.x
+          << ", " << row.origin.y << ") in a " << row.shot.w << "x"
+          << row.shot.h << " shot: " << m.describe();
+   }
 }
 
 } // namespace
@@ -172,7 +212,7 @@ TEST_P(Transports, FramesAreExact)
    Process p({app.exe(), std::to_string(depth)},
              program_env(display, world->home.path()));
    for (Point at : {Point{320, 240}, Point{100, 400}, Point{600, 30}})
-      expect_screen_at(x, at, demo_frame(depth, at));
+      EXPECT_SCREEN_AT(x, at, demo_frame(depth, at));
    expect_quits_cleanly(p, x);
 }
 
@@ -202,10 +242,9 @@ TEST(SmallScreen, ShowsThePicturesMiddle)
    const Point offset = {20, 40};
    for (Point on_screen : {Point{300, 200}, Point{0, 0}, Point{599, 399}}) {
       const Point at = {on_screen.x + offset.x, on_screen.y + offset.y};
-      EXPECT_TRUE(no_mismatch(show_at(
-          x, on_screen, model::part(demo_frame(32, at), offset, 600, 400))))
-          << "pointer at (" << on_screen.x << ", " << on_screen.y
-          << ") of the screen";
+      EXPECT_SCREEN_AT(
+          x, on_screen,
+          model::part(demo_frame(32, at), offset.x, offset.y, 600, 400));
    }
    expect_quits_cleanly(p, x);
 }
@@ -251,7 +290,7 @@ TEST(ServerGoesAway, ProgramEndsWithinASecond)
    Process p({app.exe(), "32"}, world->env());
    {
       XClient x(world->x.display());
-      expect_screen_at(x, {200, 200}, demo_frame(32, {200, 200}));
+      EXPECT_SCREEN_AT(x, {200, 200}, demo_frame(32, {200, 200}));
    }
    world->x.stop();
    // Measured here: gone 6 to 32 ms after the server. A second, some thirty

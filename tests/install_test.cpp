@@ -3,7 +3,8 @@
 // unpacked, and the headless run's pictures.
 #include "demo_pictures.hpp"
 #include "expect.hpp"
-#include "image.hpp"
+#include "apng.hpp"
+#include "png.hpp"
 
 #include <filesystem>
 #include <sstream>
@@ -61,7 +62,7 @@ TEST(Install, LauncherStartsTheInstalledDemoFromAnyDirectory)
       Process p({program, "24"}, world.env(prefix / "bin:" + tools.path()),
                 cwd.path());
       XClient x(world.x.display());
-      expect_screen_at(x, {330, 250}, demo_frame(24, {330, 250}));
+      EXPECT_SCREEN_AT(x, {330, 250}, demo_frame(24, {330, 250}));
       expect_quits_cleanly(p, x);
    }
 }
@@ -121,8 +122,13 @@ TEST_F(Package, PassesDebiansCheckersWithNoErrorOrWarning)
 {
    // lintian: no E: or W: line (I: and its note about running as root are
    // information only).
+   // Its temporary files go to a folder of its own, removed after it: it
+   // leaves some behind.
+   TempDir lintian_tmp;
+   Env lintian_env = plain_env;
+   lintian_env["TMPDIR"] = lintian_tmp.path();
    const Result lintian =
-       run({"lintian", "--info", deb_}, plain_env, "", milliseconds(300000));
+       run({"lintian", "--info", deb_}, lintian_env, "", milliseconds(300000));
    EXPECT_EQ(lines_starting(lintian.out, {"E: ", "W: "}), "") << lintian.out;
    EXPECT_EQ(lintian.status, 0) << lintian.describe();
 
@@ -197,27 +203,49 @@ TEST_F(Package, UnpackedLauncherRunsTheDemo)
       Process p({root("usr/bin/") + program, "32"}, world.env(tools.path()),
                 elsewhere.path());
       XClient x(world.x.display());
-      expect_screen_at(x, {300, 260}, demo_frame(32, {300, 260}));
+      EXPECT_SCREEN_AT(x, {300, 260}, demo_frame(32, {300, 260}));
       expect_quits_cleanly(p, x);
    }
 }
 
 TEST(Install, HeadlessRunSavesAScreenshotAndAnAnimationOfTheSprite)
 {
-   TempDir out;
-   must_run({build_dir() + "/showcase", out.path()});
-   PngInfo still = png_info(out / "screenshot.png");
-   EXPECT_EQ(still.w, 640u);
-   EXPECT_EQ(still.h, 480u);
-   PngInfo anim = png_info(out / "animation.png");
-   EXPECT_EQ(anim.w, 320u);
-   EXPECT_EQ(anim.h, 240u);
-   EXPECT_GT(anim.frames, 10u);
+   // The depth argument is the program's to read: the run shows the depth
+   // the program chose, whichever way the argument is written.
+   const struct {
+      std::vector<std::string> args;
+      int depth;
+   } rows[] = {{{}, 32}, {{"-16"}, 16}};
+   for (const auto &row : rows) {
+      SCOPED_TRACE(row.args.empty() ? "no depth argument" : row.args[0]);
+      TempDir out;
+      std::vector<std::string> argv = {build_dir() + "/showcase", out.path()};
+      argv.insert(argv.end(), row.args.begin(), row.args.end());
+      must_run(argv);
+      PngInfo still = png_info(out / "screenshot.png");
+      EXPECT_EQ(still.w, unsigned{model::screen_w});
+      EXPECT_EQ(still.h, unsigned{model::screen_h});
+      PngInfo anim = png_info(out / "animation.png");
+      EXPECT_EQ(anim.w, unsigned{model::screen_w} / 2);
+      EXPECT_EQ(anim.h, unsigned{model::screen_h} / 2);
+      EXPECT_GT(anim.frames, 10u);
 
-   // The screenshot is the demo with the pointer where the run left it.
-   EXPECT_TRUE(no_mismatch(
-       model::compare(demo_frame(32, {390, 250}),
-                      Frame::of(read_png(out / "screenshot.png")))));
+      // The screenshot is the demo with the pointer where the run left it.
+      EXPECT_TRUE(no_mismatch(
+          compare_screen(demo_frame(row.depth, {390, 250}),
+                         Frame::of(read_png(out / "screenshot.png")))));
+   }
+}
+
+TEST(Install, HeadlessRunEndsWithTheProgramsWordsOnADepthItRefuses)
+{
+   TempDir out;
+   const Result r = run({build_dir() + "/showcase", out.path(), "17"},
+                        {{"PATH", "/usr/bin:/bin"}});
+   EXPECT_TRUE(r.exited && r.status == 1) << r.describe();
+   EXPECT_EQ(r.out, "Invalid color depth '17'\nshowcase: veilsprite ended "
+                    "before its first frame, with exit status 1\n");
+   EXPECT_FALSE(std::filesystem::exists(out / "screenshot.png"));
 }
 
 } // namespace

@@ -1,9 +1,17 @@
 #!/bin/sh
 # Committed generated files must be exactly what their generator makes now.
-# Usage: matches_generator.sh COMMITTED_DIR GENERATOR [ARG...]
+# Usage: matches_generator.sh [--made-elsewhere NAME]... COMMITTED_DIR
+#        GENERATOR [ARG...]
 # The generator is run with a fresh folder as its last argument; every file
-# it writes there must equal the committed file of the same name.
+# it writes there must equal the committed file of the same name, and every
+# file in COMMITTED_DIR (its folders aside) must be one it writes or one
+# named as made elsewhere (by another step, from the generator's files).
 set -u
+elsewhere=" "
+while [ "$1" = --made-elsewhere ]; do
+   elsewhere="$elsewhere$2 "
+   shift 2
+done
 committed=$1
 shift
 out=$(mktemp -d)
@@ -14,6 +22,14 @@ for made in "$out"/*; do
    name=$(basename "$made")
    if ! cmp "$made" "$committed/$name"; then
       echo "$committed/$name is not what the generator makes now"
+      status=1
+   fi
+done
+for kept in "$committed"/*; do
+   name=$(basename "$kept")
+   case $elsewhere in *" $name "*) continue ;; esac
+   if [ -f "$kept" ] && [ ! -e "$out/$name" ]; then
+      echo "$kept is not made by the generator any more"
       status=1
    fi
 done

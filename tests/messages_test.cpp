@@ -100,8 +100,9 @@ TEST_P(Messages, OutOfMemoryIsShownOnceTheWindowHasGone)
           << "the graphics window was still up for: " << *text;
       expect_failure(p.wait(patience).value_or(Result{}), "");
    }
-   EXPECT_EQ(seen.count("Out of memory: cannot create a 320x200 bitmap\n"), 1u);
-   EXPECT_EQ(seen.count("Out of memory: cannot create a 640x480 bitmap\n"), 1u);
+   EXPECT_EQ(seen.count(out_of_memory_message(320, 200)), 1u);
+   EXPECT_EQ(
+       seen.count(out_of_memory_message(model::screen_w, model::screen_h)), 1u);
 }
 #endif
 

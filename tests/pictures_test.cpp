@@ -2,6 +2,7 @@
 // be read.
 #include "demo_pictures.hpp"
 #include "expect.hpp"
+#include "png.hpp"
 
 #include <filesystem>
 #include <sys/stat.h>
@@ -28,7 +29,7 @@ class PictureLookup : public ::testing::TestWithParam<std::string> {
    {
       Process p(argv, env, cwd);
       XClient x(world.x.display());
-      expect_screen_at(x, {300, 220}, demo_frame(16, {300, 220}));
+      EXPECT_SCREEN_AT(x, {300, 220}, demo_frame(16, {300, 220}));
       expect_quits_cleanly(p, x);
    }
 };

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <csignal>
 #include <fstream>
 #include <fcntl.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,8 +42,27 @@ std::string children_of(pid_t pid)
    return list;
 }
 
+// Whether a process has ended: gone, or dead and not yet reaped by its
+// parent (a zombie, which kill(pid, 0) still reaches).
+bool has_ended(pid_t pid)
+{
+   std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+   std::string stat;
+   std::getline(f, stat);
+   const auto name_end = stat.rfind(')');
+   if (name_end == std::string::npos || name_end + 2 >= stat.size())
+      return true;
+   const char state = stat[name_end + 2];
+   return state == 'Z' || state == 'X';
+}
+
 TEST(Process, ChildEndsWhenItsParentIsKilled)
 {
+   // The orphaned child comes to this process, which reaps it only after
+   // the check, as a parent that reaps late would (a container's first
+   // process that is no init, for one): the check must take a zombie for
+   // an ended process.
+   ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
    // A stand-in for a test: it starts a child that would run for ten
    // minutes and waits to be killed, as a runner kills a test that times
    // out.
@@ -62,9 +81,30 @@ TEST(Process, ChildEndsWhenItsParentIsKilled)
    kill(test, SIGKILL);
    waitpid(test, nullptr, 0);
    const pid_t pid = std::stoi(child);
-   EXPECT_TRUE(poll_until(after(patience),
-                          [&] { return kill(pid, 0) != 0 && errno == ESRCH; }))
+   EXPECT_TRUE(poll_until(after(patience), [&] { return has_ended(pid); }))
        << "the child " << pid << " outlived its parent";
+   kill(pid, SIGKILL);
+   waitpid(pid, nullptr, 0);
+   prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+TEST(Process, KillLeavesTheResultOfAChildThatEndedByItself)
+{
+   Process p({"/bin/sh", "-c", "echo done; exit 3"}, plain_env);
+   ASSERT_TRUE(poll_until(after(patience), [&] { return !p.running(); }));
+   const Result r = p.kill();
+   EXPECT_TRUE(r.exited);
+   EXPECT_EQ(r.status, 3);
+   EXPECT_EQ(r.describe(), "exit status 3, output:\ndone\n");
+}
+
+TEST(Process, KillEndsARunningChildBySIGKILL)
+{
+   Process p({"/bin/sleep", "600"}, plain_env);
+   const Result r = p.kill();
+   EXPECT_FALSE(r.exited);
+   EXPECT_EQ(r.status, SIGKILL);
+   EXPECT_EQ(r.describe(), "signal 9, no output");
 }
 
 } // namespace

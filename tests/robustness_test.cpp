@@ -3,12 +3,15 @@
 #include "corpus.hpp"
 #include "demo_pictures.hpp"
 #include "expect.hpp"
+#include "png.hpp"
 #include "header_check.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <map>
+#include <sstream>
 
 using namespace kit;
 
@@ -33,39 +36,59 @@ TEST(HeaderCheck, PassesExactlyTheFilesTheLoaderCanBeTrustedWith)
 // the picture the file holds.
 TEST(HeaderCheck, PassesExactlyWhatTheLibraryReadsCleanlyAndRight)
 {
+   // One run of the loader for every case, each file loaded in a process
+   // of its own.
    TempDir dir;
-   int cases = 0;
+   std::vector<std::string> argv = {"/usr/bin/valgrind",
+                                    "-q",
+                                    "--error-exitcode=99",
+                                    "--leak-check=no",
+                                    build_dir() + "/tests/load_pcx",
+                                    "32"};
+   std::vector<const Crafted *> cases;
    for (const Crafted &c : crafted_pictures()) {
       if (c.holds.px.empty())
          continue;
-      SCOPED_TRACE(c.name);
-      cases++;
-      const std::string path = dir / (c.name + ".pcx"),
-                        shown = dir / (c.name + ".png");
-      write_file(path, c.bytes);
-      const Result r = run({"/usr/bin/valgrind", "-q", "--error-exitcode=99",
-                            "--leak-check=no", build_dir() + "/tests/load_pcx",
-                            path, "32", shown},
-                           {{"HOME", dir.path()}}, "", milliseconds(60000));
-      ASSERT_TRUE(r.exited &&
-                  (r.status == 0 || r.status == 1 || r.status == 99))
-          << r.describe();
+      cases.push_back(&c);
+      write_file(dir / (c.name + ".pcx"), c.bytes);
+      argv.insert(argv.end(),
+                  {dir / (c.name + ".pcx"), dir / (c.name + ".png")});
+   }
+   const Result r = run(argv, {{"HOME", dir.path()}}, "", milliseconds(120000));
+   ASSERT_TRUE(r.exited && r.status == 0) << r.describe();
+   std::map<std::string, int> status;
+   std::istringstream lines(r.out);
+   for (std::string line; std::getline(lines, line);) {
+      std::istringstream words(line);
+      std::string word, path;
+      int n;
+      if (words >> word >> n && word == "status" &&
+          std::getline(words >> std::ws, path))
+         status[path] = n;
+   }
+   for (const Crafted *c : cases) {
+      SCOPED_TRACE(c->name);
+      const std::string path = dir / (c->name + ".pcx"),
+                        shown = dir / (c->name + ".png");
+      ASSERT_TRUE(status.count(path)) << r.describe();
       // 1: the library returned nothing; 99: valgrind saw a fault.
-      std::string library = r.status == 1    ? "returns nothing"
-                            : r.status == 99 ? "reads it with faults"
-                                             : "";
+      const int st = status.at(path);
+      ASSERT_TRUE(st == 0 || st == 1 || st == 99) << r.describe();
+      std::string library = st == 1    ? "returns nothing"
+                            : st == 99 ? "reads it with faults"
+                                       : "";
       if (library.empty()) {
-         const Mismatch m = compare(c.holds, read_png(shown));
+         const Mismatch m = compare(c->holds, read_png(shown));
          if (m)
             library = "shows another picture: " + m.describe();
       }
       const bool right = library.empty();
       EXPECT_EQ(pcx_is_loadable(path), right)
           << "the library " << (right ? "reads it right" : library);
-      EXPECT_EQ(c.outcome, right ? Crafted::loads : Crafted::refused)
+      EXPECT_EQ(c->outcome, right ? Crafted::loads : Crafted::refused)
           << "the corpus's outcome";
    }
-   EXPECT_GE(cases, 20);
+   EXPECT_GE(cases.size(), 20u);
 }
 
 class CraftedFiles
@@ -121,8 +144,8 @@ TEST_P(MemoryExhaustion, EachLargeAllocationFailingEndsWithAMessage)
    TempDir scratch;
    const std::string report = scratch / "failed";
    const std::vector<std::string> known = {
-       "Out of memory: cannot create a 320x200 bitmap\n",
-       "Out of memory: cannot create a 640x480 bitmap\n",
+       out_of_memory_message(320, 200),
+       out_of_memory_message(model::screen_w, model::screen_h),
        "Error reading " + app.path("allegro.pcx") + "!\n",
        "Error reading " + app.path("mysha.pcx") + "!\n"};
    for (int n = 1; n <= 40; n++) {
@@ -163,14 +186,14 @@ TEST_P(Storms, ThousandsOfMovesLeaveNoTraceAndKeysEndTheRun)
 {
    Process p({app.exe(), "32"}, world.env());
    XClient x(world.x.display());
-   expect_screen_at(x, {320, 240}, demo_frame(32, {320, 240}));
+   EXPECT_SCREEN_AT(x, {320, 240}, demo_frame(32, {320, 240}));
    // A spiral over the whole screen and beyond its edges, then a stop.
    for (int i = 0; i < 5000; i++) {
       double t = i / 5000.0 * 40.0;
       x.move_pointer(320 + static_cast<int>(std::cos(t) * t * 9),
                      240 + static_cast<int>(std::sin(t) * t * 7));
    }
-   expect_screen_at(x, {410, 170}, demo_frame(32, {410, 170}));
+   EXPECT_SCREEN_AT(x, {410, 170}, demo_frame(32, {410, 170}));
    for (const char *key : {"a", "b", "c", "Escape", "Return"})
       x.tap_key(key);
    auto r = p.wait(patience);
@@ -199,12 +222,12 @@ TEST_P(Storms, SignalsEndTheRunUnlessIgnoredAndLeaveTheServerClean)
           row.ignored ? std::string("trap '' ") + row.name + "; " : "";
       Process p({"/bin/sh", "-c", trap + "exec \"$0\" 32", app.exe()},
                 world.env());
-      expect_screen_at(x, {200, 200}, demo_frame(32, {200, 200}));
+      EXPECT_SCREEN_AT(x, {200, 200}, demo_frame(32, {200, 200}));
       ASSERT_TRUE(x.input_grabbed()) << "a running demo holds no grab";
       p.signal(row.sig);
       if (row.ignored) {
          // Still drawing, and a key ends it as usual.
-         expect_screen_at(x, {420, 300}, demo_frame(32, {420, 300}));
+         EXPECT_SCREEN_AT(x, {420, 300}, demo_frame(32, {420, 300}));
          expect_quits_cleanly(p, x);
       }
       else {

@@ -25,6 +25,13 @@ Image gradient(int w, int h)
    return img;
 }
 
+// A place to point at, with the name of the step, so that a failure says
+// which step it was (a test may come back to a place).
+struct Place {
+   const char *step;
+   Point at;
+};
+
 class Sprite : public ::testing::TestWithParam<std::tuple<std::string, int>> {
  protected:
    World world;
@@ -37,15 +44,17 @@ class Sprite : public ::testing::TestWithParam<std::tuple<std::string, int>> {
    template <class Want>
    void expect_screens(const std::vector<std::uint8_t> &picture_file,
                        const std::vector<std::uint8_t> &mask_file,
-                       const std::vector<Point> &places, Want &&want)
+                       const std::vector<Place> &places, Want &&want)
    {
       AppDir app(program, false);
       app.put("allegro.pcx", picture_file);
       app.put("mysha.pcx", mask_file);
       Process p({app.exe(), std::to_string(depth)}, world.env());
       XClient x(world.x.display());
-      for (Point at : places)
-         expect_screen_at(x, at, want(at));
+      for (const Place &place : places) {
+         SCOPED_TRACE(place.step);
+         EXPECT_SCREEN_AT(x, place.at, want(place.at));
+      }
       expect_quits_cleanly(p, x);
    }
 
@@ -55,7 +64,7 @@ class Sprite : public ::testing::TestWithParam<std::tuple<std::string, int>> {
                       const std::vector<std::uint8_t> &picture_file,
                       const Image &loaded_mask,
                       const std::vector<std::uint8_t> &mask_file,
-                      const std::vector<Point> &places)
+                      const std::vector<Place> &places)
    {
       const model::Screen back = backdrop(depth, picture);
       const model::Sprite sprite = model::sprite(depth, picture, loaded_mask);
@@ -65,7 +74,7 @@ class Sprite : public ::testing::TestWithParam<std::tuple<std::string, int>> {
    }
 
    void expect_frames(const Image &picture, const Image &mask,
-                      const std::vector<Point> &places)
+                      const std::vector<Place> &places)
    {
       expect_frames(picture, pictures::encode_pcx_rgb(picture), mask,
                     pictures::encode_pcx_rgb(mask), places);
@@ -85,7 +94,10 @@ TEST_P(Sprite, DemoPicturesFollowThePointerAndLeaveNoTrace)
    const Image mask = pictures::make_mask(320, 200);
    expect_frames(picture, pictures::encode_pcx_rgb(picture),
                  demo_mask_as_loaded(), pictures::encode_pcx_grey(mask),
-                 {{320, 240}, {100, 60}, {500, 400}, {320, 240}});
+                 {{"first, in the middle", {320, 240}},
+                  {"over the caption", {100, 60}},
+                  {"lower right", {500, 400}},
+                  {"back in the middle, the caption restored", {320, 240}}});
 }
 
 TEST_P(Sprite, AlphaFollowsBrightnessAtTellingValues)
@@ -108,7 +120,7 @@ TEST_P(Sprite, AlphaFollowsBrightnessAtTellingValues)
       EXPECT_EQ(model::mask_alpha(row.level), row.alpha)
           << "level " << int(row.level.r) << ", " << int(row.level.g) << ", "
           << int(row.level.b);
-   expect_frames(gradient(160, 100), mask, {{320, 240}});
+   expect_frames(gradient(160, 100), mask, {{"in the middle", {320, 240}}});
 }
 
 TEST_P(Sprite, TransparentAreasNeverChangeTheBackdrop)
@@ -131,15 +143,15 @@ TEST_P(Sprite, TransparentAreasNeverChangeTheBackdrop)
          want.at(xx, y) = lit.at(xx, y);
    EXPECT_FALSE(compare(want.rgb(), lit.rgb()));
    expect_screens(pictures::encode_pcx_rgb(picture),
-                  pictures::encode_pcx_rgb(mask), {{300, 200}},
-                  [&](Point) { return want; });
+                  pictures::encode_pcx_rgb(mask),
+                  {{"at the square", {300, 200}}}, [&](Point) { return want; });
 }
 
 TEST_P(Sprite, MaskSmallerOrLargerThanTheSprite)
 {
    const Image picture = gradient(120, 80);
    // Smaller: the part of the sprite outside the mask gets alpha 254.
-   expect_frames(picture, Image(60, 40), {{320, 240}});
+   expect_frames(picture, Image(60, 40), {{"smaller mask", {320, 240}}});
    // Larger: only its top-left 120 x 80 counts; the rest is bright and
    // would show if it were used.
    Image large(300, 200, {255, 255, 255});
@@ -147,7 +159,7 @@ TEST_P(Sprite, MaskSmallerOrLargerThanTheSprite)
       for (int x = 0; x < 120; x++)
          large.at(x, y) =
              (x / 10 + y / 10) % 2 ? Rgb{255, 255, 255} : Rgb{0, 0, 0};
-   expect_frames(picture, large, {{320, 240}});
+   expect_frames(picture, large, {{"larger mask", {320, 240}}});
 }
 
 TEST_P(Sprite, OddSizedSpriteIsCentredAndClippedAtTheEdges)
@@ -157,7 +169,12 @@ TEST_P(Sprite, OddSizedSpriteIsCentredAndClippedAtTheEdges)
    // is also stretched up to fill the screen.
    const Image picture = gradient(101, 61);
    const Image mask(101, 61, {255, 255, 255});
-   expect_frames(picture, mask, {{200, 150}, {0, 0}, {639, 479}, {200, 150}});
+   expect_frames(
+       picture, mask,
+       {{"first, whole on the screen", {200, 150}},
+        {"top-left corner", {0, 0}},
+        {"bottom-right corner", {model::screen_w - 1, model::screen_h - 1}},
+        {"whole again, the corners restored", {200, 150}}});
 
    // The lit area at (200, 150) is exactly [150, 251) x [120, 181).
    const model::Screen back = backdrop(depth, picture);
@@ -175,7 +192,7 @@ TEST_P(Sprite, SpriteLargerThanTheScreenIsClipped)
    // 800 x 600 at the centre: it overhangs every edge; the picture is also
    // stretched down to fill the screen.
    expect_frames(gradient(800, 600), Image(800, 600, {200, 200, 200}),
-                 {{320, 240}, {10, 470}});
+                 {{"in the middle", {320, 240}}, {"bottom-left", {10, 470}}});
 }
 
 TEST_P(Sprite, StillPointerShowsTheSameFrameOverAndOver)
@@ -183,7 +200,7 @@ TEST_P(Sprite, StillPointerShowsTheSameFrameOverAndOver)
    AppDir app(program);
    Process p({app.exe(), std::to_string(depth)}, world.env());
    XClient x(world.x.display());
-   expect_screen_at(x, {250, 200}, demo_frame(depth, {250, 200}));
+   EXPECT_SCREEN_AT(x, {250, 200}, demo_frame(depth, {250, 200}));
    // Many frames are drawn meanwhile; none may add to the one before.
    const Frame first = x.grab();
    int grabs = 0;
@@ -213,7 +230,7 @@ TEST_P(ProgramsAgree, ShowIdenticalPixels)
       AppDir app(program);
       Process p({app.exe(), std::to_string(GetParam())}, world.env());
       XClient x(world.x.display());
-      expect_screen_at(x, {280, 230}, demo_frame(GetParam(), {280, 230}));
+      EXPECT_SCREEN_AT(x, {280, 230}, demo_frame(GetParam(), {280, 230}));
       shots.push_back(x.grab());
       expect_quits_cleanly(p, x);
    }
@@ -234,7 +251,7 @@ TEST_P(Quitting, AnyKeyEndsTheRunWithStatusZero)
       Process p({app.exe()}, world.env());
       XClient x(world.x.display());
       // The demo is drawing frames: then one key is enough.
-      expect_screen_at(x, {320, 240}, demo_frame(16, {320, 240}));
+      EXPECT_SCREEN_AT(x, {320, 240}, demo_frame(16, {320, 240}));
       x.tap_key(key);
       auto r = p.wait(patience);
       ASSERT_TRUE(r) << "still running after the key";

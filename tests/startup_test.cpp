@@ -1,5 +1,6 @@
 // Start-up as a user meets it: the colour-depth argument, the choice of
 // graphics mode, and the messages and exit statuses of each failure.
+#include "demo_pictures.hpp"
 #include "expect.hpp"
 #include "offscreen.hpp"
 
@@ -27,13 +28,8 @@ class Startup : public ::testing::TestWithParam<std::string> {
       auto frame = wait_stable(x);
       ASSERT_TRUE(frame) << "no steady picture on the screen";
       const std::string caption = model::caption_text(depth);
-      const pictures::Image want = text_mask(caption);
-      pictures::Image seen(want.w, want.h);
-      for (int y = 0; y < want.h; y++)
-         for (int x = 0; x < want.w; x++)
-            if (frame->rgb.at(x, y) == pictures::Rgb{255, 255, 255})
-               seen.at(x, y) = {255, 255, 255};
-      EXPECT_TRUE(no_mismatch(compare(want, seen)))
+      EXPECT_TRUE(no_mismatch(
+          compare(text_mask(caption), caption_seen(frame->rgb, depth))))
           << "the caption is not \"" << caption << "\"";
       expect_quits_cleanly(p, x);
    }

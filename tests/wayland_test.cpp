@@ -45,7 +45,7 @@ class UnderWeston : public ::testing::TestWithParam<Start> {
 
 // With no argument the program takes its first choice, 16 bits.
 INSTANTIATE_TEST_SUITE_P(Xwayland, UnderWeston,
-                         ::testing::Values(Start{{}, 32}, Start{{"32"}, 32}),
+                         ::testing::Values(Start{{}, 16}, Start{{"32"}, 32}),
                          start_name);
 
 TEST_P(UnderWeston, OwnWindowShowsTheFrameAtTopLeftAndAKeyEndsIt)
@@ -78,8 +78,7 @@ TEST_P(UnderWeston, OwnWindowShowsTheFrameAtTopLeftAndAKeyEndsIt)
    // the pointer moves.
    x.grab_from(window->window);
    for (Point at : {Point{320, 240}, Point{100, 400}, Point{600, 30}})
-      EXPECT_TRUE(no_mismatch(show_at(x, at, demo_frame(start.depth, at))))
-          << "pointer at (" << at.x << ", " << at.y << ")";
+      EXPECT_SCREEN_AT(x, at, demo_frame(start.depth, at));
    expect_quits_cleanly(p, x);
    EXPECT_TRUE(poll_until(after(patience), [&] {
       return x.viewable_windows() == windows_before;

@@ -8,7 +8,8 @@
 // runs both). Prints the numbers the page quotes.
 
 #include "files.hpp"
-#include "image.hpp"
+#include "png.hpp"
+#include "scale.hpp"
 #include "model.hpp"
 #include "offscreen.hpp"
 
@@ -255,8 +256,11 @@ void tint_figure(const std::string &dir, BITMAP *picture)
 BITMAP *backdrop_figure(const std::string &dir, BITMAP *tinted)
 {
    set_color_depth(32);
-   BITMAP *buffer = create_bitmap(640, 480);
-   stretch_blit(tinted, buffer, 0, 0, tinted->w, tinted->h, 0, 0, 640, 480);
+   using model::screen_h;
+   using model::screen_w;
+   BITMAP *buffer = create_bitmap(screen_w, screen_h);
+   stretch_blit(tinted, buffer, 0, 0, tinted->w, tinted->h, 0, 0, screen_w,
+                screen_h);
    textout_ex(buffer, font, model::caption_text(32).c_str(), 0, 0,
               makecol(255, 255, 255), -1);
    save(dir, "backdrop.png", kit::to_image(buffer));
@@ -266,11 +270,13 @@ BITMAP *backdrop_figure(const std::string &dir, BITMAP *tinted)
 // 7. The final frame, the sprite at the middle of the backdrop.
 void frame_figure(const std::string &dir, BITMAP *buffer, BITMAP *sprite)
 {
-   BITMAP *background = create_bitmap(640, 480),
-          *shown = create_bitmap(640, 480);
-   blit(buffer, background, 0, 0, 0, 0, 640, 480);
-   kit::draw_frame(buffer, sprite, background, shown, 320 - sprite->w / 2,
-                   240 - sprite->h / 2);
+   using model::screen_h;
+   using model::screen_w;
+   BITMAP *background = create_bitmap(screen_w, screen_h),
+          *shown = create_bitmap(screen_w, screen_h);
+   blit(buffer, background, 0, 0, 0, 0, screen_w, screen_h);
+   kit::draw_frame(buffer, sprite, background, shown,
+                   screen_w / 2 - sprite->w / 2, screen_h / 2 - sprite->h / 2);
    save(dir, "frame.png", kit::to_image(shown));
    destroy_bitmap(background);
    destroy_bitmap(shown);

@@ -6,7 +6,8 @@
 // Usage: make_icons [DIR]   (default: data/icons)
 // Writes DIR/veilsprite-48.png, -64, -128 and -256.
 
-#include "image.hpp"
+#include "png.hpp"
+#include "scale.hpp"
 #include "model.hpp"
 
 #include <cstdio>

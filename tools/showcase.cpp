@@ -2,19 +2,21 @@
 // a smooth path for a few seconds, ends it with a key, and saves what was
 // shown: a screenshot and an animation.
 //
-// Usage: showcase OUTDIR [DEPTH]   (default depth 32)
+// Usage: showcase OUTDIR [DEPTH]   (DEPTH as the program takes it, 32 by
+// default)
 // Writes OUTDIR/screenshot.png, the whole screen, and OUTDIR/animation.png,
 // an animated PNG of the lap at half size (320x240), small enough for a
 // page.
 
 #include "demo_pictures.hpp"
 #include "fixtures.hpp"
-#include "image.hpp"
+#include "apng.hpp"
+#include "png.hpp"
+#include "scale.hpp"
 #include "waits.hpp"
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -63,12 +65,19 @@ int main(int argc, char *argv[])
       kit::Process demo({app.exe(), depth_arg}, world.env());
       kit::XClient x(world.x.display());
       // The first picture, or the demo's own words if it ends first (a
-      // depth it refuses, for one).
-      kit::poll_until(kit::after(kit::milliseconds(60000)),
-                      [&] { return !demo.running() || !x.grab().all_black(); });
+      // depth it refuses, for one). The depth is the one its caption
+      // names: the argument is the program's to read.
+      int depth = 0;
+      kit::poll_until(kit::after(kit::milliseconds(60000)), [&] {
+         depth = kit::depth_in_caption(x.grab().rgb);
+         return !demo.running() || depth;
+      });
       if (auto ended = demo.wait(kit::milliseconds(0)))
          throw Ended{*ended};
-      const int depth = std::atoi(depth_arg.c_str());
+      if (!depth)
+         throw std::runtime_error(
+             "the screen showed no caption naming a depth; the demo is " +
+             demo.describe());
       // One lap of a figure of eight around the middle, each place shown
       // once the screen has it, then a rest where the screenshot is taken.
       std::vector<pictures::Image> frames;

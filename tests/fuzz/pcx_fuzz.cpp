@@ -38,9 +38,10 @@ void exercise(const std::string &path)
          destroy_bitmap(mask);
       }
       kit::tint(picture);
-      BITMAP *screenful = create_bitmap_ex(depth, 640, 480);
-      stretch_blit(picture, screenful, 0, 0, picture->w, picture->h, 0, 0, 640,
-                   480);
+      BITMAP *screenful =
+          create_bitmap_ex(depth, model::screen_w, model::screen_h);
+      stretch_blit(picture, screenful, 0, 0, picture->w, picture->h, 0, 0,
+                   model::screen_w, model::screen_h);
       destroy_bitmap(screenful);
       destroy_bitmap(picture);
    }

@@ -1,80 +1,15 @@
-#include "image.hpp"
+#include "apng.hpp"
 
 #include "files.hpp"
+#include "mismatch.hpp"
 
-#include <png.h>
 #include <zlib.h>
 
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <stdexcept>
 
 namespace kit {
 
-void write_png(const std::string &path, const pictures::Image &img)
-{
-   png_image pi;
-   std::memset(&pi, 0, sizeof pi);
-   pi.version = PNG_IMAGE_VERSION;
-   pi.width = img.w;
-   pi.height = img.h;
-   pi.format = PNG_FORMAT_RGB;
-   if (!png_image_write_to_file(&pi, path.c_str(), 0, img.px.data(), img.w * 3,
-                                nullptr))
-      throw std::runtime_error("cannot write " + path);
-}
-
-pictures::Image read_png(const std::string &path)
-{
-   png_image pi;
-   std::memset(&pi, 0, sizeof pi);
-   pi.version = PNG_IMAGE_VERSION;
-   if (!png_image_begin_read_from_file(&pi, path.c_str()))
-      throw std::runtime_error("cannot read " + path);
-   pi.format = PNG_FORMAT_RGB;
-   pictures::Image img(pi.width, pi.height);
-   if (!png_image_finish_read(&pi, nullptr, img.px.data(), 0, nullptr))
-      throw std::runtime_error("cannot decode " + path);
-   return img;
-}
-
-pictures::Image scaled_down(const pictures::Image &src, int w, int h)
-{
-   pictures::Image out(w, h);
-   const double kx = static_cast<double>(src.w) / w,
-                ky = static_cast<double>(src.h) / h;
-   for (int y = 0; y < h; y++)
-      for (int x = 0; x < w; x++) {
-         double sum[3] = {0, 0, 0}, area = 0;
-         for (int sy = int(y * ky); sy < std::ceil((y + 1) * ky); sy++)
-            for (int sx = int(x * kx); sx < std::ceil((x + 1) * kx); sx++) {
-               const double part = (std::min<double>(sx + 1, (x + 1) * kx) -
-                                    std::max<double>(sx, x * kx)) *
-                                   (std::min<double>(sy + 1, (y + 1) * ky) -
-                                    std::max<double>(sy, y * ky));
-               const pictures::Rgb &p = src.at(sx, sy);
-               sum[0] += part * p.r;
-               sum[1] += part * p.g;
-               sum[2] += part * p.b;
-               area += part;
-            }
-         out.at(x, y) = {static_cast<std::uint8_t>(std::lround(sum[0] / area)),
-                         static_cast<std::uint8_t>(std::lround(sum[1] / area)),
-                         static_cast<std::uint8_t>(std::lround(sum[2] / area))};
-      }
-   return out;
-}
-
-pictures::Image half_size(const pictures::Image &img)
-{
-   return scaled_down(img, img.w / 2, img.h / 2);
-}
-
-// ------------------------------------------------------------ PNG chunks
 // libpng here has no APNG support, so the animation's chunks are written
 // and read by hand.
 
@@ -253,95 +188,6 @@ PngInfo png_info(const std::string &path)
       at += 12 + std::size_t{len};
    }
    return info;
-}
-
-// ------------------------------------------------------------ comparing
-
-Mismatch compare(const pictures::Image &expected, const pictures::Image &got)
-{
-   Mismatch m;
-   m.expected = expected;
-   m.got = got;
-   if (expected.w != got.w || expected.h != got.h) {
-      m.size_differs = true;
-      return m;
-   }
-   for (int y = 0; y < expected.h; y++)
-      for (int x = 0; x < expected.w; x++) {
-         const pictures::Rgb e = expected.at(x, y), g = got.at(x, y);
-         if (!(e == g))
-            m.add({x, y, {e.r, e.g, e.b}, {g.r, g.g, g.b}});
-      }
-   return m;
-}
-
-void Mismatch::add(const Pixel &p)
-{
-   if (differs.empty())
-      differs.assign(static_cast<std::size_t>(expected.w) * expected.h, false);
-   if (!count) {
-      left = right = p.x;
-      top = bottom = p.y;
-   }
-   count++;
-   left = std::min(left, p.x);
-   right = std::max(right, p.x);
-   top = std::min(top, p.y);
-   bottom = std::max(bottom, p.y);
-   differs[static_cast<std::size_t>(p.y) * expected.w + p.x] = true;
-   if (first.size() < 8)
-      first.push_back(p);
-}
-
-std::string Mismatch::describe() const
-{
-   char line[200];
-   if (size_differs) {
-      std::snprintf(line, sizeof line,
-                    "size differs: expected %dx%d, got %dx%d", expected.w,
-                    expected.h, got.w, got.h);
-      return line;
-   }
-   if (!count)
-      return "";
-   std::snprintf(line, sizeof line,
-                 "%ld of %dx%d pixels differ, within x %d..%d, y %d..%d; "
-                 "first ones (x, y): expected -> got, in channels of %d, %d "
-                 "and %d bits",
-                 count, expected.w, expected.h, left, right, top, bottom,
-                 bits[0], bits[1], bits[2]);
-   std::string s = line;
-   for (const Pixel &p : first) {
-      std::snprintf(line, sizeof line,
-                    "\n  (%d, %d): (%u, %u, %u) -> (%u, %u, %u)", p.x, p.y,
-                    p.expected[0], p.expected[1], p.expected[2], p.got[0],
-                    p.got[1], p.got[2]);
-      s += line;
-   }
-   return s;
-}
-
-std::string Mismatch::save(const std::string &dir) const
-{
-   std::filesystem::create_directories(dir);
-   const std::string e = dir + "/expected.png", g = dir + "/got.png",
-                     d = dir + "/diff.png";
-   write_png(e, expected);
-   write_png(g, got);
-   std::string s = describe() + "\n  expected: " + e + "\n  got:      " + g;
-   if (!size_differs) {
-      pictures::Image diff = expected;
-      for (std::size_t i = 0; i < diff.px.size(); i++) {
-         auto &p = diff.px[i];
-         const auto faint = static_cast<std::uint8_t>((p.r + p.g + p.b) / 9);
-         p = i < differs.size() && differs[i]
-                 ? pictures::Rgb{255, 0, 0}
-                 : pictures::Rgb{faint, faint, faint};
-      }
-      write_png(d, diff);
-      s += "\n  diff:     " + d;
-   }
-   return s;
 }
 
 } // namespace kit
