@@ -66,14 +66,19 @@ Xwayland::Xwayland(int w, int h)
       display_ = display_in(read_or_empty(runtime_ / "weston.log"));
       return !display_.empty() || !weston_->running();
    });
+   // On a failure weston is stopped as on destruction, so that it removes
+   // its lock file and sockets (the destructor does not run).
+   auto failed = [&](const std::string &what) {
+      weston_->stop(milliseconds(5000));
+      return std::runtime_error(what + " did not start (is it installed?):\n" +
+                                log());
+   };
    if (display_.empty())
-      throw std::runtime_error("weston did not start (is it installed?):\n" +
-                               log());
+      throw failed("weston");
    try {
       keeper_ = std::make_unique<XClient>(display_);
    } catch (const std::exception &) {
-      throw std::runtime_error("Xwayland did not start (is it installed?):\n" +
-                               log());
+      throw failed("Xwayland");
    }
 }
 
