@@ -227,16 +227,7 @@ TEST(SmallScreen, ShowsThePicturesMiddle)
    XClient x(world->x.display());
    AppDir app("veilsprite");
    Process p({app.exe(), "32"}, world->env());
-   const auto window = wait_for_fullscreen_window(x, 600, 400);
-   ASSERT_TRUE(window) << p.describe();
-   EXPECT_EQ(window->x, 0);
-   EXPECT_EQ(window->y, 0);
-   const auto inside = x.children(window->window);
-   ASSERT_EQ(inside.size(), 1u);
-   EXPECT_EQ(inside[0].x, -20);
-   EXPECT_EQ(inside[0].y, -40);
-   EXPECT_EQ(inside[0].w, 640);
-   EXPECT_EQ(inside[0].h, 480);
+   ASSERT_TRUE(wait_for_fullscreen_window(x, 600, 400)) << p.describe();
    // Pointer places on the screen: its middle, and its corners, where the
    // sprite's centre is as far as it goes.
    const Point offset = {20, 40};
@@ -246,6 +237,18 @@ TEST(SmallScreen, ShowsThePicturesMiddle)
           x, on_screen,
           model::part(demo_frame(32, at), offset.x, offset.y, 600, 400));
    }
+   // The windows' places, now that frames show (the library places the
+   // picture's window after it has made it at (0, 0)).
+   const auto window = wait_for_fullscreen_window(x, 600, 400);
+   ASSERT_TRUE(window);
+   EXPECT_EQ(window->x, 0);
+   EXPECT_EQ(window->y, 0);
+   const auto inside = x.children(window->window);
+   ASSERT_EQ(inside.size(), 1u);
+   EXPECT_EQ(inside[0].x, -offset.x);
+   EXPECT_EQ(inside[0].y, -offset.y);
+   EXPECT_EQ(inside[0].w, 640);
+   EXPECT_EQ(inside[0].h, 480);
    expect_quits_cleanly(p, x);
 }
 

@@ -58,27 +58,29 @@ TEST_P(UnderWeston, OwnWindowShowsTheFrameAtTopLeftAndAKeyEndsIt)
    argv.insert(argv.end(), start.args.begin(), start.args.end());
    Process p(argv, program_env(server->display(), home.path()));
 
-   // An unmanaged window over the whole screen, and in it the picture's
-   // window at its top-left corner, not in the middle as on a large Xvfb
-   // screen: Xwayland gives the program a 640x480 mode of its own.
    const auto window = wait_for_fullscreen_window(x, screen_w, screen_h);
    ASSERT_TRUE(window) << "no fullscreen window; the program: " << p.describe()
                        << "\nweston:\n"
                        << server->log();
-   EXPECT_EQ(window->x, 0);
-   EXPECT_EQ(window->y, 0);
-   const auto inside = x.children(window->window);
-   ASSERT_EQ(inside.size(), 1u);
-   EXPECT_EQ(inside[0].x, 0);
-   EXPECT_EQ(inside[0].y, 0);
-   EXPECT_EQ(inside[0].w, 640);
-   EXPECT_EQ(inside[0].h, 480);
-
    // The frame, read back from that window, exactly; and again wherever
    // the pointer moves.
    x.grab_from(window->window);
    for (Point at : {Point{320, 240}, Point{100, 400}, Point{600, 30}})
       EXPECT_SCREEN_AT(x, at, demo_frame(start.depth, at));
+   // Once frames show: an unmanaged window over the whole screen, and in it
+   // the picture's window at its top-left corner, not in the middle as on a
+   // large Xvfb screen: Xwayland gives the program a 640x480 mode of its
+   // own.
+   const auto placed = wait_for_fullscreen_window(x, screen_w, screen_h);
+   ASSERT_TRUE(placed);
+   EXPECT_EQ(placed->x, 0);
+   EXPECT_EQ(placed->y, 0);
+   const auto inside = x.children(placed->window);
+   ASSERT_EQ(inside.size(), 1u);
+   EXPECT_EQ(inside[0].x, 0);
+   EXPECT_EQ(inside[0].y, 0);
+   EXPECT_EQ(inside[0].w, 640);
+   EXPECT_EQ(inside[0].h, 480);
    expect_quits_cleanly(p, x);
    EXPECT_TRUE(poll_until(after(patience), [&] {
       return x.viewable_windows() == windows_before;
