@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <tuple>
+#include <utility>
 
 namespace kit {
 
@@ -66,6 +69,19 @@ inline void expect_failure(const Result &r, const std::string &message)
    EXPECT_TRUE(r.exited) << "did not end by itself: " << r.describe();
    EXPECT_EQ(r.status, 1);
    EXPECT_EQ(r.out, message);
+}
+
+// Starts a server (a World, an Xwayland) into `server`, or says why it
+// cannot start: for a test that skips where its server cannot run.
+template <class T, class... Args>
+std::string try_start(std::optional<T> &server, Args &&...args)
+{
+   try {
+      server.emplace(std::forward<Args>(args)...);
+      return "";
+   } catch (const std::exception &e) {
+      return e.what();
+   }
 }
 
 // Test names from parameters: a program, a depth, or both

@@ -33,13 +33,14 @@ Env with_failing_allocation(Env env, std::size_t min_bytes, int nth,
 // The program's message when it cannot make a w x h bitmap.
 std::string out_of_memory_message(int w, int h);
 
-// One test's world: a private X server and a HOME of its own.
+// One test's world: a private X server (with more of Xvfb's options, if
+// any) and a HOME of its own.
 struct World {
    XServer x;
    TempDir home;
    explicit World(int x_depth = 24, int w = model::screen_w,
-                  int h = model::screen_h)
-       : x(x_depth, w, h)
+                  int h = model::screen_h, const std::string &x_options = "")
+       : x(x_depth, w, h, x_options)
    {
    }
    Env env(const std::string &path = "/nonexistent") const

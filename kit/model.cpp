@@ -199,4 +199,14 @@ unsigned to_visual(int depth, int channel, unsigned v, int server_bits)
    return v * ((1u << server_bits) - 1) / ((1u << bits) - 1);
 }
 
+Screen part(const Screen &s, int left, int top, int w, int h)
+{
+   Screen out{s.depth, s.order, w, h, {}};
+   out.px.resize(static_cast<std::size_t>(w) * h);
+   for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++)
+         out.at(x, y) = s.at(left + x, top + y);
+   return out;
+}
+
 } // namespace model

@@ -108,6 +108,10 @@ Sprite sprite(int depth, const Image &picture, const Image &mask,
 Screen frame(const Screen &backdrop, const Sprite &sprite, int pointer_x,
              int pointer_y);
 
+// The w x h part of a screen from (left, top) on: what a
+// smaller X screen shows of it.
+Screen part(const Screen &s, int left, int top, int w, int h);
+
 // A channel (0 red, 1 green, 2 blue) of the library's pixel at a depth as
 // its X11 driver writes it into a visual with `server_bits` for it, as
 // measured on 16- and 30-bit servers: cut to its top bits where the server

@@ -2,6 +2,8 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sstream>
@@ -9,6 +11,8 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace fs = std::filesystem;
 
 namespace kit {
 
@@ -230,12 +234,12 @@ std::string display_number(const std::string &out)
 
 } // namespace
 
-XServer::XServer(int x_depth, int w, int h)
+XServer::XServer(int x_depth, int w, int h, const std::string &options)
     // Its warnings go nowhere: a pipe nobody reads could fill and stall it.
     : xvfb_({"/bin/sh", "-c",
              "exec Xvfb -displayfd 1 -screen 0 " + std::to_string(w) + "x" +
                  std::to_string(h) + "x" + std::to_string(x_depth) +
-                 " -nolisten tcp -noreset 2>/dev/null"},
+                 " -nolisten tcp -noreset " + options + " 2>/dev/null"},
             {{"PATH", "/usr/bin:/bin"}}, "",
             // It removes its lock file and socket as it ends on SIGTERM.
             SIGTERM)
@@ -246,13 +250,42 @@ XServer::XServer(int x_depth, int w, int h)
       return !number.empty() || !xvfb_.running();
    });
    if (number.empty())
-      throw std::runtime_error("Xvfb did not start (is it installed?)");
+      throw std::runtime_error("Xvfb " + options +
+                               " did not start (is it installed?)");
    display_ = ":" + number;
 }
 
 XServer::~XServer()
 {
-   xvfb_.stop(milliseconds(2000));
+   stop();
+}
+
+Result XServer::stop()
+{
+   return xvfb_.stop(milliseconds(2000));
+}
+
+std::string over_tcp(const std::string &display)
+{
+   return "127.0.0.1" + display;
+}
+
+std::vector<int> processes_started_as(const std::string &program)
+{
+   std::vector<int> pids;
+   std::error_code ec;
+   for (const auto &entry : fs::directory_iterator("/proc", ec)) {
+      const std::string name = entry.path().filename();
+      if (name.find_first_not_of("0123456789") != std::string::npos)
+         continue;
+      // The first word of the command line, up to its NUL; a process that
+      // has just ended has none.
+      std::ifstream cmdline(entry.path() / "cmdline");
+      std::string first;
+      if (std::getline(cmdline, first, '\0') && first == program)
+         pids.push_back(std::stoi(name));
+   }
+   return pids;
 }
 
 } // namespace kit

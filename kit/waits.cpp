@@ -52,6 +52,19 @@ Mismatch show_at(XClient &x, Point at, const model::Screen &want,
    return last;
 }
 
+std::optional<Placed> wait_for_fullscreen_window(XClient &x, int w, int h,
+                                                 milliseconds timeout)
+{
+   std::optional<Placed> found;
+   poll_until(after(timeout), [&] {
+      for (const Placed &p : x.unmanaged_windows())
+         if (p.w == w && p.h == h)
+            found = p;
+      return found.has_value();
+   });
+   return found;
+}
+
 Result quit_with_key(Process &p, XClient &x, milliseconds timeout)
 {
    // Key events reach the window only once it is mapped; press again until

@@ -27,6 +27,13 @@ bool wait_for_frame(XClient &x, const Frame &want, milliseconds timeout);
 Mismatch show_at(XClient &x, Point at, const model::Screen &want,
                  milliseconds timeout = patience, Point origin = {0, 0});
 
+// Waits for a program's fullscreen window: a viewable top-level window of
+// w x h that no window manager manages. Nothing when the deadline passes
+// first.
+std::optional<Placed>
+wait_for_fullscreen_window(XClient &x, int w, int h,
+                           milliseconds timeout = patience);
+
 // Ends a running demo with a key, pressed again until it is noticed; the
 // result once it has exited (exited = false if it would not).
 Result quit_with_key(Process &p, XClient &x, milliseconds timeout = patience);

@@ -161,6 +161,28 @@ void widen_all(Display *d, Colormap colours, Frame &f)
    }
 }
 
+// A window's children with their attributes, those that `keep` accepts.
+template <class Keep>
+std::vector<Placed> placed_children(Display *d, Window window, Keep keep)
+{
+   // Windows come and go while the tests look at them: one that has gone
+   // has no children, and a child gone since the query is left out.
+   ErrorTrap trap(d);
+   Window root, parent, *children = nullptr;
+   unsigned n = 0;
+   if (!XQueryTree(d, window, &root, &parent, &children, &n))
+      return {};
+   std::vector<Placed> out;
+   for (unsigned i = 0; i < n; i++) {
+      XWindowAttributes wa;
+      if (XGetWindowAttributes(d, children[i], &wa) && keep(wa))
+         out.push_back({children[i], wa.x, wa.y, wa.width, wa.height});
+   }
+   if (children)
+      XFree(children);
+   return out;
+}
+
 } // namespace
 
 // A picture read through memory shared with the server (MIT-SHM), where the
@@ -295,9 +317,15 @@ XClient::~XClient()
    XCloseDisplay(as_display(dpy_));
 }
 
+void XClient::grab_from(unsigned long window)
+{
+   grabbed_ = window;
+}
+
 Frame XClient::grab()
 {
-   return grab_drawable(DefaultRootWindow(as_display(dpy_)));
+   return grab_drawable(grabbed_ ? grabbed_
+                                 : DefaultRootWindow(as_display(dpy_)));
 }
 
 Frame XClient::grab_window(unsigned long window)
@@ -325,23 +353,11 @@ void XClient::tap_key(const char *name)
 int XClient::viewable_windows()
 {
    Display *d = as_display(dpy_);
-   Window root, parent, *children = nullptr;
-   unsigned n = 0;
-   if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n))
-      throw std::runtime_error("XQueryTree failed");
-   // Windows come and go while the tests look at them: one that has gone
-   // since the query counts as not viewable.
-   ErrorTrap trap(d);
-   int viewable = 0;
-   for (unsigned i = 0; i < n; i++) {
-      XWindowAttributes wa;
-      if (XGetWindowAttributes(d, children[i], &wa) &&
-          wa.map_state == IsViewable)
-         viewable++;
-   }
-   if (children)
-      XFree(children);
-   return viewable;
+   return static_cast<int>(placed_children(d, DefaultRootWindow(d),
+                                           [](const XWindowAttributes &wa) {
+                                              return wa.map_state == IsViewable;
+                                           })
+                               .size());
 }
 
 bool XClient::input_grabbed()
@@ -377,6 +393,27 @@ bool XClient::window_manager_running()
    if (data)
       XFree(data);
    return found;
+}
+
+std::vector<Placed> XClient::unmanaged_windows()
+{
+   Display *d = as_display(dpy_);
+   return placed_children(
+       d, DefaultRootWindow(d), [](const XWindowAttributes &wa) {
+          return wa.override_redirect && wa.map_state == IsViewable;
+       });
+}
+
+std::vector<Placed> XClient::children(unsigned long window)
+{
+   return placed_children(as_display(dpy_), window,
+                          [](const XWindowAttributes &) { return true; });
+}
+
+bool XClient::has_extension(const char *name)
+{
+   int opcode, event, error;
+   return XQueryExtension(as_display(dpy_), name, &opcode, &event, &error);
 }
 
 void point_at(XClient &x, Point at)

@@ -6,8 +6,16 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kit {
+
+// A window and its place: inside its parent, or on the screen for a
+// top-level window (an X window id, kept as a number here).
+struct Placed {
+   unsigned long window = 0;
+   int x = 0, y = 0, w = 0, h = 0;
+};
 
 class XClient {
  public:
@@ -16,11 +24,14 @@ class XClient {
    XClient(const XClient &) = delete;
    XClient &operator=(const XClient &) = delete;
 
-   // A screenshot of the whole root window, or of one window (by its X
-   // id) where the root cannot be read back, as under Xwayland. Throws
-   // when the server refuses.
+   // A screenshot of the whole root window (or of the window given to
+   // grab_from), or of one window (by its X id) where the root cannot be
+   // read back, as under Xwayland. Throws when the server refuses.
    Frame grab();
    Frame grab_window(unsigned long window);
+   // What grab reads from now on: this window instead of the root, so that
+   // the waits work on a rootless server too.
+   void grab_from(unsigned long window);
    void move_pointer(int x, int y);
    // Presses and releases a key, by X keysym name ("space", "a", "Escape").
    void tap_key(const char *name);
@@ -31,12 +42,20 @@ class XClient {
    // Whether a window manager has announced itself (EWMH's
    // _NET_SUPPORTING_WM_CHECK on the root window).
    bool window_manager_running();
+   // Viewable top-level windows that no window manager may manage
+   // (override-redirect), in stacking order, bottom first.
+   std::vector<Placed> unmanaged_windows();
+   // A window's children, with their places inside it.
+   std::vector<Placed> children(unsigned long window);
+   // Whether the server offers this extension ("MIT-SHM").
+   bool has_extension(const char *name);
 
  private:
    struct Shared;
    Frame grab_drawable(unsigned long window);
    void *dpy_;
    std::unique_ptr<Shared> shared_;
+   unsigned long grabbed_ = 0; // 0: the root
 };
 
 // Puts the pointer at `at` with a real motion, even if it is there already.

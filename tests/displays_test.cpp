@@ -163,3 +163,154 @@ TEST(ScreenComparison, ScreenOnlyMatchesWhereItFits)
 }
 
 } // namespace
+
+namespace {
+
+// Servers that reach the program in other ways: with no shared memory
+// (the library's X11 driver then sends every frame through the
+// connection), and over TCP, where shared memory cannot be used either.
+struct Transport {
+   const char *name;
+   const char *x_options; // Xvfb's, after the kit's own
+   bool tcp;              // the program's display: 127.0.0.1:N
+   bool shm;              // whether the server offers MIT-SHM
+};
+
+void PrintTo(const Transport &t, std::ostream *os)
+{
+   *os << t.name;
+}
+
+class Transports : public ::testing::TestWithParam<std::tuple<Transport, int>> {
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, Transports,
+    ::testing::Combine(
+        ::testing::Values(Transport{"without_MIT_SHM", "-extension MIT-SHM",
+                                    false, false},
+                          Transport{"over_TCP", "-listen tcp", true, true}),
+        ::testing::Values(16, 32)),
+    [](const auto &info) {
+       return std::string(std::get<0>(info.param).name) + "_" +
+              param_name(std::get<1>(info.param));
+    });
+
+TEST_P(Transports, FramesAreExact)
+{
+   const auto [transport, depth] = GetParam();
+   std::optional<World> world;
+   if (const std::string why =
+           try_start(world, 24, 640, 480, transport.x_options);
+       !why.empty())
+      GTEST_SKIP() << "this X server cannot start here: " << why;
+   XClient x(world->x.display());
+   ASSERT_EQ(x.has_extension("MIT-SHM"), transport.shm);
+   AppDir app("veilsprite");
+   const std::string display =
+       transport.tcp ? over_tcp(world->x.display()) : world->x.display();
+   Process p({app.exe(), std::to_string(depth)},
+             program_env(display, world->home.path()));
+   for (Point at : {Point{320, 240}, Point{100, 400}, Point{600, 30}})
+      EXPECT_SCREEN_AT(x, at, demo_frame(depth, at));
+   expect_quits_cleanly(p, x);
+}
+
+// A 600x400 screen, smaller than the picture: the fullscreen window covers
+// it, and the picture's window inside sits at (-20, -40), so the screen
+// shows the picture's middle. The sprite's centre reaches only what shows.
+TEST(SmallScreen, ShowsThePicturesMiddle)
+{
+   std::optional<World> world;
+   if (const std::string why = try_start(world, 24, 600, 400); !why.empty())
+      GTEST_SKIP() << "this X server cannot start here: " << why;
+   XClient x(world->x.display());
+   AppDir app("veilsprite");
+   Process p({app.exe(), "32"}, world->env());
+   ASSERT_TRUE(wait_for_fullscreen_window(x, 600, 400)) << p.describe();
+   // Pointer places on the screen: its middle, and its corners, where the
+   // sprite's centre is as far as it goes.
+   const Point offset = {20, 40};
+   for (Point on_screen : {Point{300, 200}, Point{0, 0}, Point{599, 399}}) {
+      const Point at = {on_screen.x + offset.x, on_screen.y + offset.y};
+      EXPECT_SCREEN_AT(
+          x, on_screen,
+          model::part(demo_frame(32, at), offset.x, offset.y, 600, 400));
+   }
+   // The windows' places, now that frames show (the library places the
+   // picture's window after it has made it at (0, 0)).
+   const auto window = wait_for_fullscreen_window(x, 600, 400);
+   ASSERT_TRUE(window);
+   EXPECT_EQ(window->x, 0);
+   EXPECT_EQ(window->y, 0);
+   const auto inside = x.children(window->window);
+   ASSERT_EQ(inside.size(), 1u);
+   EXPECT_EQ(inside[0].x, -offset.x);
+   EXPECT_EQ(inside[0].y, -offset.y);
+   EXPECT_EQ(inside[0].w, 640);
+   EXPECT_EQ(inside[0].h, 480);
+   expect_quits_cleanly(p, x);
+}
+
+// An 8-bit PseudoColor server: the library maps every depth's pixels to a
+// few dozen colours, and the program runs and ends as anywhere else.
+class EightBitServer : public ::testing::TestWithParam<std::string> {};
+
+INSTANTIATE_TEST_SUITE_P(Depths, EightBitServer,
+                         ::testing::Values("", "15", "16", "24", "32"),
+                         [](const auto &info) {
+                            return info.param.empty()
+                                       ? std::string("no_argument")
+                                       : info.param + "bpp";
+                         });
+
+TEST_P(EightBitServer, ProgramRunsAndAKeyEndsIt)
+{
+   std::optional<World> world;
+   if (const std::string why = try_start(world, 8); !why.empty())
+      GTEST_SKIP() << "this X server cannot start here: " << why;
+   XClient x(world->x.display());
+   AppDir app("veilsprite");
+   std::vector<std::string> argv = {app.exe()};
+   if (!GetParam().empty())
+      argv.push_back(GetParam());
+   Process p(argv, world->env());
+   ASSERT_TRUE(wait_for_fullscreen_window(x, 640, 480)) << p.describe();
+   ASSERT_TRUE(wait_stable(x)) << "no steady picture; " << p.describe();
+   expect_quits_cleanly(p, x);
+}
+
+// The X server going away under the program: Xlib reports the broken
+// connection and the program ends, either with exit status 1 or by SIGABRT
+// from inside the library's shutdown (both seen, from run to run), leaving
+// nothing running.
+TEST(ServerGoesAway, ProgramEndsWithinASecond)
+{
+   std::optional<World> world;
+   if (const std::string why = try_start(world); !why.empty())
+      GTEST_SKIP() << "this X server cannot start here: " << why;
+   AppDir app("veilsprite");
+   Process p({app.exe(), "32"}, world->env());
+   {
+      XClient x(world->x.display());
+      EXPECT_SCREEN_AT(x, {200, 200}, demo_frame(32, {200, 200}));
+   }
+   world->x.stop();
+   // Measured here: gone 6 to 32 ms after the server. A second, some thirty
+   // times that, leaves room for a machine busy with other work (it holds
+   // beside two busy loops a core).
+   const auto r = p.wait(milliseconds(1000));
+   ASSERT_TRUE(r) << "still running a second after the server ended; "
+                  << p.describe();
+   EXPECT_TRUE((r->exited && r->status == 1) ||
+               (!r->exited && r->status == SIGABRT))
+       << r->describe();
+   // Xlib's word for it, by the error its read or write met.
+   EXPECT_TRUE(r->out.find("XIO:  fatal IO error") != std::string::npos ||
+               r->out.find("X connection to " + world->x.display() +
+                           " broken") != std::string::npos)
+       << r->describe();
+   EXPECT_EQ(processes_started_as(app.exe()), std::vector<int>{});
+}
+
+} // namespace
