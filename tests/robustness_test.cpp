@@ -114,9 +114,10 @@ TEST(HeaderCheck, AgreesWithTheReferenceOnEveryKeptPicture)
 }
 
 // Pixel data where the check's steps end: stretches of pixels of every
-// length up to a few words, runs of every count (crossing line ends), and
-// the last line ending, or a run byte standing, at and around the end of a
-// 64 KiB block (the check reads the data in such blocks) and near the start.
+// length up to a few words, runs of every count alone and in rows (the
+// check takes four at a time), crossing line ends or not, and the last
+// line ending, or a run byte standing, at and around the end of a 64 KiB
+// block (the check reads the data in such blocks) and near the start.
 TEST(HeaderCheck, AgreesWithTheReferenceAroundWordsAndBlocks)
 {
    constexpr long block = 65536;
@@ -126,7 +127,9 @@ TEST(HeaderCheck, AgreesWithTheReferenceAroundWordsAndBlocks)
    const auto pick = [&rng](unsigned n) { return static_cast<int>(rng() % n); };
    int passed = 0, refused = 0;
    for (int k = 0; k < 160; k++) {
-      const int planes = k % 2 ? 3 : 1, width = 1 + pick(9),
+      // Narrow lines, where runs often cross a line's end, and wider ones.
+      const int planes = k % 2 ? 3 : 1,
+                width = k % 4 < 2 ? 1 + pick(9) : 1 + pick(300),
                 line = width + pick(2);
       const long scan = static_cast<long>(line) * planes;
       // Where the last line is to end (in the data), and where a run byte
@@ -150,22 +153,30 @@ TEST(HeaderCheck, AgreesWithTheReferenceAroundWordsAndBlocks)
             }
          }
       };
-      while (static_cast<long>(data.size()) < target + 64) {
-         const long size = static_cast<long>(data.size());
-         if (size < run_at && run_at - size < 20)
-            add_pixels(run_at - size);
-         else if (pick(2))
-            add_pixels(pick(3) ? pick(18) : 8 * pick(40));
-         else {
-            const int count = pick(64);
+      const auto add_runs = [&](int n) {
+         for (; n > 0; n--) {
+            const int count = pick(3) ? pick(8) : pick(64);
             data.push_back(0xC0 | count);
-            data.push_back(pick(256));
+            // Values often with both top bits set, as bright ones are.
+            data.push_back(pick(2) ? 0xC0 + pick(64) : pick(256));
             x += count;
             if (x >= scan) {
                x = 0;
                line_ends.push_back(static_cast<long>(data.size()));
             }
          }
+      };
+      while (static_cast<long>(data.size()) < target + 64) {
+         const long size = static_cast<long>(data.size());
+         if (size < run_at - 16 && run_at - size < 400) {
+            // Runs in a row over the block's end, one of them at `run_at`.
+            add_pixels(run_at - 2 * pick(8) - size);
+            add_runs(12);
+         }
+         else if (pick(2))
+            add_pixels(pick(3) ? pick(18) : 8 * pick(40));
+         else
+            add_runs(pick(3) ? 1 : 1 + pick(12));
       }
       // The line ending nearest the target.
       std::size_t last = 0;
