@@ -67,8 +67,8 @@ static int pcx_is_loadable(const char *path)
     *
     * In a word w, w & (w << 1) & top keeps the top bit of each byte that
     * has both top bits set: the shift moves every byte's bit 6 to its bit 7
-    * (and its bit 7 to the next byte's bit 0, which the mask drops), so
-    * each byte is tested on its own and the byte order does not matter. */
+    * (and its bit 7 to bit 0 of the byte above it, which the mask drops),
+    * so each byte is tested on its own and the byte order does not matter. */
    scan = (long)line * planes;
    while (ok && height > 0 && (n = (long)fread(b, 1, block, f)) > i) {
       /* Stop bytes: a stretch of pixels ends at the data's end. */
