@@ -33,6 +33,12 @@ Env with_failing_allocation(Env env, std::size_t min_bytes, int nth,
 // The program's message when it cannot make a w x h bitmap.
 std::string out_of_memory_message(int w, int h);
 
+// `image` written to `path` by another PCX encoder, netpbm's ppmtopcx: in
+// three planes, or in one with a palette in an order of its own. Throws
+// std::runtime_error when the encoder fails.
+void write_netpbm_pcx(const std::string &path, const pictures::Image &image,
+                      bool one_plane);
+
 // One test's world: a private X server (with more of Xvfb's options, if
 // any) and a HOME of its own.
 struct World {

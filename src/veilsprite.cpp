@@ -13,6 +13,7 @@
 
 #include <limits.h>
 #include <signal.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -25,13 +26,23 @@
  * reading uninitialised memory. */
 static int pcx_is_loadable(const char *path)
 {
-   unsigned char h[128], b[65536], *marker = NULL;
-   long size = 0, at = 128, n, i = 0, scan, x = 0;
+   /* The data is read in blocks, with room after each for a word of stop
+    * bytes. Words are tested through masks: `top` holds each byte's top
+    * bit, and `even` the bytes at offsets 0, 2, 4 and 6 of a word read from
+    * memory, whatever the machine's byte order. */
+   enum { block = 65536 };
+   static const unsigned char alternate[8] = {0xFF, 0, 0xFF, 0,
+                                              0xFF, 0, 0xFF, 0};
+   const uint64_t top = 0x8080808080808080, ones = 0x0101010101010101;
+   unsigned char h[128], b[block + 8], *marker = NULL;
+   uint64_t w, even;
+   long size = 0, at = 128, n, i = 0, j, scan, x = 0, count;
    int width, height, planes, line, runs = 0, ok;
    FILE *f = fopen(path, "rb");
 
    if (!f)
       return 0;
+   memcpy(&even, alternate, sizeof(even));
    ok = fread(h, 1, sizeof(h), f) == sizeof(h) && fseek(f, 0, SEEK_END) == 0 &&
         (size = ftell(f)) >= 0 && fseek(f, 128, SEEK_SET) == 0;
    /* 8 bits per plane (byte 3); run-length encoded (byte 2 is 1), or plain
@@ -52,21 +63,72 @@ static int pcx_is_loadable(const char *path)
     * past the end of a line (`scan` bytes, every plane's line) is cut
     * there. `at` is the place in the file of the block's first byte, and
     * at + i that of the next byte to read, past the block when a run's
-    * count ends it. */
+    * count ends it.
+    *
+    * In a word w, w & (w << 1) & top keeps the top bit of each byte that
+    * has both top bits set: the shift moves every byte's bit 6 to its bit 7
+    * (and its bit 7 to bit 0 of the byte above it, which the mask drops),
+    * so each byte is tested on its own and the byte order does not matter. */
    scan = (long)line * planes;
-   while (ok && height > 0 && (n = (long)fread(b, 1, sizeof(b), f)) > i) {
-      for (; i < n; i++) {
-         if (b[i] < 0xC0)
-            x++;
-         else {
-            x += b[i++] & 0x3F;
-            runs = 1;
+   while (ok && height > 0 && (n = (long)fread(b, 1, block, f)) > i) {
+      /* Stop bytes: a stretch of pixels ends at the data's end. */
+      memset(b + n, 0xC0, 8);
+      while (i < n) {
+         if (b[i] < 0xC0) {
+            /* A stretch of pixels up to the next run byte: a word at a
+             * time while the word holds none, then a byte at a time. */
+            j = i + 1;
+            if (b[j] < 0xC0) {
+               for (;; j += 8) {
+                  memcpy(&w, b + j, sizeof(w));
+                  if (w & (w << 1) & top)
+                     break;
+               }
+               while (b[j] < 0xC0)
+                  j++;
+            }
+            /* Its pixels end whole lines, or the last one, which ends the
+             * data after its last byte. */
+            x += j - i;
+            i = j;
+            if (x >= scan) {
+               if (x / scan >= height) {
+                  i -= x - height * scan;
+                  height = 0;
+                  break;
+               }
+               height -= x / scan;
+               x %= scan;
+            }
          }
-         if (x >= scan) {
-            x = 0;
-            if (--height == 0) {
-               i++;
-               break;
+         else {
+            /* Runs in a row, four at a time while a word holds four (a
+             * byte at each even offset has both top bits set) and they
+             * end no line: their counts are added up in the word's top
+             * byte by the multiplication, which cannot carry as four
+             * counts make at most 252. */
+            runs = 1;
+            if (b[i + 2] >= 0xC0)
+               while (n - i >= 8) {
+                  memcpy(&w, b + i, sizeof(w));
+                  if ((w & (w << 1) & top & even) != (top & even))
+                     break;
+                  count =
+                      (long)(((w & even & 0x3F3F3F3F3F3F3F3F) * ones) >> 56);
+                  if (x + count >= scan)
+                     break;
+                  x += count;
+                  i += 8;
+               }
+            /* Then one run, cut at the end of its line. */
+            if (i < n && b[i] >= 0xC0) {
+               x += b[i] & 0x3F;
+               i += 2;
+               if (x >= scan) {
+                  x = 0;
+                  if (--height == 0)
+                     break;
+               }
             }
          }
       }
@@ -80,7 +142,7 @@ static int pcx_is_loadable(const char *path)
     * between is skipped) marks the 768-byte palette. */
    if (ok && planes == 1) {
       ok = fseek(f, at, SEEK_SET) == 0;
-      while (ok && !marker && (n = (long)fread(b, 1, sizeof(b), f)) > 0)
+      while (ok && !marker && (n = (long)fread(b, 1, block, f)) > 0)
          if (!(marker = (unsigned char *)memchr(b, 12, n)))
             at += n;
       ok = ok && marker && size - (at + (marker - b)) > 768;
