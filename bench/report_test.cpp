@@ -154,7 +154,7 @@ TEST(Report, TemplateIsFilledCompletely)
    // Every kind of pictures together, in the kinds' order.
    EXPECT_EQ(section(text,
                      "without the check | ratio |\n|---|---|---|---|---|---|",
-                     "![start-up"),
+                     "\n\n"),
              "| generated | 320×200 | 0.06 | 101.0 | 100.0 | 1.0100 |\n"
              "| generated | 4000×3000 | 12.00 | 1015.0 | 1000.0 | 1.0150 |\n"
              "| with noise | 320×200 | 0.06 | 100.5 | 100.0 | 1.0050 |\n"
