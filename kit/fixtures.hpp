@@ -29,6 +29,12 @@ Env program_env(const std::string &display, const std::string &home,
 Env with_failing_allocation(Env env, std::size_t min_bytes, int nth,
                             const std::string &report = "");
 
+// `image` written to `path` by another PCX encoder, netpbm's ppmtopcx: in
+// three planes, or in one with a palette in an order of its own. Throws
+// std::runtime_error when the encoder fails.
+void write_netpbm_pcx(const std::string &path, const pictures::Image &image,
+                      bool one_plane);
+
 // One test's world: a private X server and a HOME of its own.
 struct World {
    XServer x;

@@ -1,6 +1,11 @@
 // The program's source, compiled here with its main renamed, so that the
-// check tested and fuzzed is exactly the one the program runs.
+// check tested and fuzzed is exactly the one the program runs; and the
+// reference it is held to.
 #include "header_check.hpp"
+
+#include "files.hpp"
+
+#include <stdexcept>
 
 #define main veilsprite_main
 #include "../src/veilsprite.cpp"
@@ -11,6 +16,62 @@ namespace kit {
 bool pcx_is_loadable(const std::string &path)
 {
    return ::pcx_is_loadable(path.c_str()) != 0;
+}
+
+bool reference_pcx_is_loadable(const std::string &path)
+{
+   std::string file;
+   try {
+      file = read_file(path);
+   } catch (const std::runtime_error &) {
+      return false;
+   }
+   const auto *d = reinterpret_cast<const unsigned char *>(file.data());
+   const long long size = static_cast<long long>(file.size());
+   if (size < 128)
+      return false;
+   const auto u16 = [d](int at) { return d[at] | d[at + 1] << 8; };
+   // An 8-bit picture, run-length encoded (1) or plain (0), in one plane or
+   // three, at least 1x1, whose 32-bit copy an int can count, with lines of
+   // its width or one byte more.
+   const long long width = u16(8) - u16(4) + 1, line = u16(66);
+   long long height = u16(10) - u16(6) + 1;
+   const int planes = d[65];
+   if (d[0] != 10 || d[2] > 1 || d[3] != 8 || (planes != 1 && planes != 3) ||
+       width < 1 || height < 1 || width * height * 4 > INT_MAX ||
+       line < width || line > width + 1)
+      return false;
+   // The pixel data a byte at a time: a byte with both top bits set repeats
+   // the next one by its low six bits, any other byte is one pixel, and a
+   // run is cut at the end of the line (every plane's line) it goes past.
+   const long long scan = line * planes;
+   long long at = 128, x = 0;
+   bool runs = false;
+   while (height > 0 && at < size) {
+      if (d[at] < 0xC0) {
+         x++;
+         at++;
+      }
+      else {
+         x += d[at] & 0x3F;
+         at += 2;
+         runs = true;
+      }
+      if (x >= scan) {
+         x = 0;
+         height--;
+      }
+   }
+   // Every line, and its run's byte too; plain data only without runs.
+   if (height > 0 || at > size || (d[2] == 0 && runs))
+      return false;
+   // One plane: the first 12 after the data, then 768 palette bytes.
+   if (planes == 1) {
+      const std::size_t marker = file.find('\x0c', at);
+      return marker != std::string::npos &&
+             size - static_cast<long long>(marker) > 768;
+   }
+   return true;
 }
 
 } // namespace kit

@@ -25,8 +25,13 @@
  * reading uninitialised memory. */
 static int pcx_is_loadable(const char *path)
 {
-   unsigned char h[128], b[65536], *marker = NULL;
-   long size = 0, at = 128, n, i = 0, scan, x = 0;
+   /* Blocks of the file, with room after the data for a word of stop bytes. */
+   enum { block = 65536 };
+   unsigned char h[128], b[block + sizeof(unsigned long long)], *marker = NULL;
+   /* Each byte's top bit: 0x8080...80, in a word of any width. */
+   const unsigned long long top = ~0ULL / 0xFF * 0x80;
+   unsigned long long w;
+   long size = 0, at = 128, n, i = 0, j, scan, x = 0;
    int width, height, planes, line, runs = 0, ok;
    FILE *f = fopen(path, "rb");
 
@@ -54,19 +59,45 @@ static int pcx_is_loadable(const char *path)
     * at + i that of the next byte to read, past the block when a run's
     * count ends it. */
    scan = (long)line * planes;
-   while (ok && height > 0 && (n = (long)fread(b, 1, sizeof(b), f)) > i) {
-      for (; i < n; i++) {
-         if (b[i] < 0xC0)
-            x++;
-         else {
-            x += b[i++] & 0x3F;
-            runs = 1;
-         }
-         if (x >= scan) {
-            x = 0;
-            if (--height == 0) {
-               i++;
+   while (ok && height > 0 && (n = (long)fread(b, 1, block, f)) > i) {
+      /* Run bytes after the data end the last stretch there. */
+      memset(b + n, 0xC0, sizeof(w));
+      while (i < n && height > 0) {
+         /* A stretch of pixels, up to the next run byte, taken a word at a
+          * time while the word holds none: in w & (w << 1) each byte's top
+          * bit is set where that byte has both top bits set (the shift
+          * moves each byte's bit 6 to its bit 7, and its bit 7 to the next
+          * byte's bit 0, which the mask drops). Bytes are tested each on
+          * its own, so the order of the bytes in the word does not matter.
+          * The rest of the stretch is taken a byte at a time. */
+         for (j = i;; j += sizeof(w)) {
+            memcpy(&w, b + j, sizeof(w));
+            if (w & (w << 1) & top)
                break;
+         }
+         while (b[j] < 0xC0)
+            j++;
+         /* The stretch's pixels end whole lines, or the last one, which
+          * ends the data after its last byte. */
+         x += j - i;
+         i = j;
+         if (x >= scan) {
+            if (x / scan >= height) {
+               i -= x - height * scan;
+               height = 0;
+               break;
+            }
+            height -= x / scan;
+            x %= scan;
+         }
+         if (i < n) {
+            /* A run, cut at the end of its line. */
+            x += b[i] & 0x3F;
+            i += 2;
+            runs = 1;
+            if (x >= scan) {
+               x = 0;
+               height--;
             }
          }
       }
@@ -80,7 +111,7 @@ static int pcx_is_loadable(const char *path)
     * between is skipped) marks the 768-byte palette. */
    if (ok && planes == 1) {
       ok = fseek(f, at, SEEK_SET) == 0;
-      while (ok && !marker && (n = (long)fread(b, 1, sizeof(b), f)) > 0)
+      while (ok && !marker && (n = (long)fread(b, 1, block, f)) > 0)
          if (!(marker = (unsigned char *)memchr(b, 12, n)))
             at += n;
       ok = ok && marker && size - (at + (marker - b)) > 768;

@@ -48,17 +48,8 @@ TEST_P(PictureLookup, PicturesFromAnotherEncoderAreShown)
    // netpbm's ppmtopcx: the scene in three planes, the mask in one plane
    // with a palette in an order of its own.
    AppDir app(GetParam(), false);
-   TempDir made;
-   const std::string encode = "pngtopnm \"$1\" | ppmtopcx $2 > \"$3\"";
-   for (auto [image, planes, name] :
-        {std::tuple{demo_picture(), "-24bit", "allegro.pcx"},
-         std::tuple{pictures::make_mask(320, 200), "-8bit", "mysha.pcx"}}) {
-      write_png(made / "in.png", image);
-      const Result r = run({"/bin/sh", "-c", encode, "sh", made / "in.png",
-                            planes, app.path(name)},
-                           {{"PATH", "/usr/bin:/bin"}});
-      ASSERT_TRUE(r.exited && r.status == 0) << r.describe();
-   }
+   write_netpbm_pcx(app.path("allegro.pcx"), demo_picture(), false);
+   write_netpbm_pcx(app.path("mysha.pcx"), pictures::make_mask(320, 200), true);
    expect_demo_runs({app.exe()}, world.env());
 }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <random>
 
 using namespace kit;
 
@@ -66,6 +67,144 @@ TEST(HeaderCheck, PassesExactlyWhatTheLibraryReadsCleanlyAndRight)
           << "the corpus's outcome";
    }
    EXPECT_GE(cases, 20);
+}
+
+// The program's check and the byte-at-a-time reference give one verdict on
+// the file at `path`.
+::testing::AssertionResult agree(const std::string &path)
+{
+   const bool check = pcx_is_loadable(path),
+              reference = reference_pcx_is_loadable(path);
+   if (check == reference)
+      return ::testing::AssertionSuccess();
+   return ::testing::AssertionFailure()
+          << path << ": the check " << (check ? "passes" : "refuses")
+          << " it, the reference " << (reference ? "passes" : "refuses")
+          << " it";
+}
+
+TEST(HeaderCheck, AgreesWithTheReferenceOnEveryKeptPicture)
+{
+   // The crafted pictures, large ones included.
+   TempDir dir;
+   for (const Crafted &c : crafted_pictures()) {
+      const std::string path = dir / (c.name + ".pcx");
+      write_file(path, c.bytes);
+      EXPECT_TRUE(agree(path));
+   }
+   // The fuzzer's seeds and what it found.
+   int kept = 0;
+   for (const char *folder : {"seeds", "found"}) {
+      const std::filesystem::path at = std::string(FUZZ_INPUTS) + "/" + folder;
+      if (std::filesystem::exists(at))
+         for (const auto &entry : std::filesystem::directory_iterator(at)) {
+            EXPECT_TRUE(agree(entry.path()));
+            kept++;
+         }
+   }
+   EXPECT_GT(kept, 0) << "no fuzz inputs in " << FUZZ_INPUTS;
+   // The pictures another encoder writes.
+   write_netpbm_pcx(dir / "netpbm-picture.pcx", demo_picture(), false);
+   write_netpbm_pcx(dir / "netpbm-mask.pcx", pictures::make_mask(320, 200),
+                    true);
+   for (const char *name : {"netpbm-picture.pcx", "netpbm-mask.pcx"}) {
+      EXPECT_TRUE(agree(dir / name));
+      EXPECT_TRUE(pcx_is_loadable(dir / name)) << name;
+   }
+}
+
+// Pixel data where the check's steps end: stretches of pixels of every
+// length up to a few words, runs of every count (crossing line ends), and
+// the last line ending, or a run byte standing, at and around the end of a
+// 64 KiB block (the check reads the data in such blocks) and near the start.
+TEST(HeaderCheck, AgreesWithTheReferenceAroundWordsAndBlocks)
+{
+   constexpr long block = 65536;
+   TempDir dir;
+   const std::string path = dir / "case.pcx";
+   std::minstd_rand rng(23);
+   const auto pick = [&rng](unsigned n) { return static_cast<int>(rng() % n); };
+   int passed = 0, refused = 0;
+   for (int k = 0; k < 240; k++) {
+      const int planes = k % 2 ? 3 : 1, width = 1 + pick(9),
+                line = width + pick(2);
+      const long scan = static_cast<long>(line) * planes;
+      // Where the last line is to end (in the data), and where a run byte
+      // is put just before a block's end (its value then in the next).
+      const long target =
+          k % 3 == 0 ? 1 + pick(40) : (k % 3) * block - 12 + pick(24);
+      const long run_at = (target / block) * block - 1 - pick(3);
+      // Data well past the target, tracking where each line ends.
+      std::vector<std::uint8_t> data;
+      std::vector<long> line_ends;
+      long x = 0;
+      const auto add_pixels = [&](long n) {
+         for (; n > 0; n--) {
+            // Mostly bytes with one of the two top bits set.
+            const std::uint8_t v = 0x40 + pick(0x80);
+            data.push_back(pick(4) ? v : pick(0xC0));
+            if (++x == scan) {
+               x = 0;
+               line_ends.push_back(static_cast<long>(data.size()));
+            }
+         }
+      };
+      while (static_cast<long>(data.size()) < target + 64) {
+         const long size = static_cast<long>(data.size());
+         if (size < run_at && run_at - size < 20)
+            add_pixels(run_at - size);
+         else if (pick(2))
+            add_pixels(pick(3) ? pick(18) : 8 * pick(40));
+         else {
+            const int count = pick(64);
+            data.push_back(0xC0 | count);
+            data.push_back(pick(256));
+            x += count;
+            if (x >= scan) {
+               x = 0;
+               line_ends.push_back(static_cast<long>(data.size()));
+            }
+         }
+      }
+      // The line ending nearest the target.
+      std::size_t last = 0;
+      for (std::size_t l = 0; l < line_ends.size(); l++)
+         if (std::abs(line_ends[l] - target) <
+             std::abs(line_ends[last] - target))
+            last = l;
+      for (int height : {1, static_cast<int>(last), static_cast<int>(last) + 1,
+                         static_cast<int>(last) + 2})
+         for (int cut : {-1, 0, 1, 2})
+            for (int encoding : {1, 0}) {
+               if (height < 1 || height > static_cast<int>(line_ends.size()))
+                  continue;
+               std::vector<std::uint8_t> b =
+                   pictures::encode_pcx_rgb(pictures::Image(1, 1));
+               b.resize(128);
+               b[2] = encoding;
+               pictures::put16(b, 8, width - 1);
+               pictures::put16(b, 10, height - 1);
+               b[65] = planes;
+               pictures::put16(b, 66, line);
+               const long end =
+                   std::min<long>(line_ends[height - 1] + cut, data.size());
+               b.insert(b.end(), data.begin(), data.begin() + end);
+               if (planes == 1 && cut >= 0) {
+                  b.push_back(12);
+                  b.insert(b.end(), 768, 0x20);
+               }
+               write_file(path, b);
+               SCOPED_TRACE("case " + std::to_string(k) + ", height " +
+                            std::to_string(height) + ", data cut at " +
+                            std::to_string(end) + ", encoding " +
+                            std::to_string(encoding));
+               ASSERT_TRUE(agree(path));
+               (reference_pcx_is_loadable(path) ? passed : refused)++;
+            }
+   }
+   // Both verdicts come up, often.
+   EXPECT_GT(passed, 500);
+   EXPECT_GT(refused, 500);
 }
 
 class CraftedFiles

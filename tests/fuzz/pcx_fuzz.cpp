@@ -1,6 +1,7 @@
-// Fuzz target for the picture path: the program's own header check, then
-// the library's loader and the program's picture work (the sprite's alpha
-// pass, the tint, the stretch) on memory bitmaps, with no display. Built
+// Fuzz target for the picture path: the program's own header check, held
+// to the plain reference (a disagreement aborts), then the library's loader
+// and the program's picture work (the sprite's alpha pass, the tint, the
+// stretch) on memory bitmaps, with no display. Built
 // for libFuzzer by tools/fuzz, and as pcx_replay, which runs saved inputs
 // once each (under valgrind in the tests).
 #include "files.hpp"
@@ -11,9 +12,9 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <string>
-#include <unistd.h>
+#include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -22,7 +23,13 @@ namespace {
 void exercise(const std::string &path)
 {
    kit::start_offscreen();
-   if (!kit::pcx_is_loadable(path))
+   const bool loadable = kit::pcx_is_loadable(path);
+   if (loadable != kit::reference_pcx_is_loadable(path)) {
+      std::fprintf(stderr, "pcx_fuzz: the check says %d, the reference %d\n",
+                   loadable, !loadable);
+      std::abort();
+   }
+   if (!loadable)
       return;
    for (int depth : {16, 32}) {
       set_color_depth(depth);
@@ -46,23 +53,21 @@ void exercise(const std::string &path)
    }
 }
 
-std::string scratch_path()
-{
-   // The library picks its reader by extension, so the name ends in .pcx.
-   return "/tmp/pcx_fuzz." + std::to_string(getpid()) + ".pcx";
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
                                       std::size_t size)
 {
-   static const std::string path = scratch_path();
-   FILE *f = fopen(path.c_str(), "wb");
+   // Each input in turn is a file in a folder of this process's own, made
+   // afresh and removed at exit. The library picks its reader by the name's
+   // extension.
+   static const kit::TempDir dir;
+   static const std::string path = dir / "input.pcx";
+   FILE *f = std::fopen(path.c_str(), "wb");
    if (!f)
       return 0;
-   fwrite(data, 1, size, f);
-   fclose(f);
+   std::fwrite(data, 1, size, f);
+   std::fclose(f);
    exercise(path);
    return 0;
 }
@@ -81,7 +86,6 @@ int main(int argc, char *argv[])
       LLVMFuzzerTestOneInput(
           reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size());
    }
-   unlink(scratch_path().c_str());
    std::printf("replayed %d inputs\n", argc - 1);
    return 0;
 }
