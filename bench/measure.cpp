@@ -311,42 +311,25 @@ pictures::Image with_noise(pictures::Image img)
    return img;
 }
 
-// The picture as netpbm's ppmtopcx writes it in three planes.
-std::vector<std::uint8_t> ppmtopcx(const pictures::Image &img)
-{
-   TempDir made;
-   std::vector<std::uint8_t> ppm;
-   const std::string head =
-       "P6\n" + std::to_string(img.w) + " " + std::to_string(img.h) + "\n255\n";
-   ppm.assign(head.begin(), head.end());
-   for (const pictures::Rgb &p : img.px)
-      ppm.insert(ppm.end(), {p.r, p.g, p.b});
-   write_file(made / "in.ppm", ppm);
-   const Result r = run({"/bin/sh", "-c", "ppmtopcx -24bit \"$1\" > \"$2\"",
-                         "sh", made / "in.ppm", made / "out.pcx"},
-                        {{"PATH", "/usr/bin:/bin"}});
-   if (!clean_exit_problem(r).empty())
-      throw std::runtime_error("ppmtopcx failed: " + r.describe());
-   const std::string pcx = read_file(made / "out.pcx");
-   return {pcx.begin(), pcx.end()};
-}
-
-// Both pictures of a kind at a size, true colour: allegro.pcx, mysha.pcx.
-std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>>
-startup_pictures(const std::string &kind, int w, int h)
+// Both pictures of a kind at a size, in three planes, as allegro.pcx and
+// mysha.pcx in `app`.
+void put_startup_pictures(AppDir &app, const std::string &kind, int w, int h)
 {
    const auto &kinds = startup_kinds();
    pictures::Image scene = pictures::make_picture(w, h),
                    mask = pictures::make_mask(w, h);
-   if (kind == kinds.at(0))
-      return {pictures::encode_pcx_rgb(scene), pictures::encode_pcx_rgb(mask)};
-   scene = with_noise(scene);
-   mask = with_noise(mask);
-   if (kind == kinds.at(1))
-      return {pictures::encode_pcx_rgb(scene), pictures::encode_pcx_rgb(mask)};
-   if (kind == kinds.at(2))
-      return {ppmtopcx(scene), ppmtopcx(mask)};
-   throw std::logic_error("no pictures of the kind " + kind);
+   if (kind != kinds.at(0)) {
+      scene = with_noise(scene);
+      mask = with_noise(mask);
+   }
+   if (kind == kinds.at(2)) {
+      write_netpbm_pcx(app.path("allegro.pcx"), scene, false);
+      write_netpbm_pcx(app.path("mysha.pcx"), mask, false);
+   }
+   else {
+      app.put("allegro.pcx", pictures::encode_pcx_rgb(scene));
+      app.put("mysha.pcx", pictures::encode_pcx_rgb(mask));
+   }
 }
 
 // Start-up against picture size, with the header check and without, at 32
@@ -358,14 +341,12 @@ void startup_scaling(World &world, Results &res)
        {2400, 1800}, {3200, 2400}, {4000, 3000}};
    for (const std::string &kind : startup_kinds())
       for (auto [w, h] : sizes) {
-         const auto [scene, mask] = startup_pictures(kind, w, h);
          StartupPoint point{kind, w, h, 0, 0};
          for (auto [program, count] :
               {std::pair{"veilsprite", &point.checked},
                std::pair{"veilsprite_unchecked", &point.unchecked}}) {
             AppDir app(program, false);
-            app.put("allegro.pcx", scene);
-            app.put("mysha.pcx", mask);
+            put_startup_pictures(app, kind, w, h);
             *count = startup_instructions(world, app, 32);
          }
          res.startup.push_back(point);
