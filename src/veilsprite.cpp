@@ -13,6 +13,7 @@
 
 #include <limits.h>
 #include <signal.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -25,18 +26,23 @@
  * reading uninitialised memory. */
 static int pcx_is_loadable(const char *path)
 {
-   /* Blocks of the file, with room after the data for a word of stop bytes. */
+   /* The data is read in blocks, with room after each for a word of stop
+    * bytes. Words are tested through masks: `top` holds each byte's top
+    * bit, and `even` the bytes at offsets 0, 2, 4 and 6 of a word read from
+    * memory, whatever the machine's byte order. */
    enum { block = 65536 };
-   unsigned char h[128], b[block + sizeof(unsigned long long)], *marker = NULL;
-   /* Each byte's top bit: 0x8080...80, in a word of any width. */
-   const unsigned long long top = ~0ULL / 0xFF * 0x80;
-   unsigned long long w;
-   long size = 0, at = 128, n, i = 0, j, scan, x = 0;
+   static const unsigned char alternate[8] = {0xFF, 0, 0xFF, 0,
+                                              0xFF, 0, 0xFF, 0};
+   const uint64_t top = 0x8080808080808080, ones = 0x0101010101010101;
+   unsigned char h[128], b[block + 8], *marker = NULL;
+   uint64_t w, even;
+   long size = 0, at = 128, n, i = 0, j, scan, x = 0, count;
    int width, height, planes, line, runs = 0, ok;
    FILE *f = fopen(path, "rb");
 
    if (!f)
       return 0;
+   memcpy(&even, alternate, sizeof(even));
    ok = fread(h, 1, sizeof(h), f) == sizeof(h) && fseek(f, 0, SEEK_END) == 0 &&
         (size = ftell(f)) >= 0 && fseek(f, 128, SEEK_SET) == 0;
    /* 8 bits per plane (byte 3); run-length encoded (byte 2 is 1), or plain
@@ -57,47 +63,72 @@ static int pcx_is_loadable(const char *path)
     * past the end of a line (`scan` bytes, every plane's line) is cut
     * there. `at` is the place in the file of the block's first byte, and
     * at + i that of the next byte to read, past the block when a run's
-    * count ends it. */
+    * count ends it.
+    *
+    * In a word w, w & (w << 1) & top keeps the top bit of each byte that
+    * has both top bits set: the shift moves every byte's bit 6 to its bit 7
+    * (and its bit 7 to bit 0 of the byte above it, which the mask drops),
+    * so each byte is tested on its own and the byte order does not matter. */
    scan = (long)line * planes;
    while (ok && height > 0 && (n = (long)fread(b, 1, block, f)) > i) {
-      /* Run bytes after the data end the last stretch there. */
-      memset(b + n, 0xC0, sizeof(w));
-      while (i < n && height > 0) {
-         /* A stretch of pixels, up to the next run byte, taken a word at a
-          * time while the word holds none: in w & (w << 1) each byte's top
-          * bit is set where that byte has both top bits set (the shift
-          * moves each byte's bit 6 to its bit 7, and its bit 7 to the next
-          * byte's bit 0, which the mask drops). Bytes are tested each on
-          * its own, so the order of the bytes in the word does not matter.
-          * The rest of the stretch is taken a byte at a time. */
-         for (j = i;; j += sizeof(w)) {
-            memcpy(&w, b + j, sizeof(w));
-            if (w & (w << 1) & top)
-               break;
-         }
-         while (b[j] < 0xC0)
-            j++;
-         /* The stretch's pixels end whole lines, or the last one, which
-          * ends the data after its last byte. */
-         x += j - i;
-         i = j;
-         if (x >= scan) {
-            if (x / scan >= height) {
-               i -= x - height * scan;
-               height = 0;
-               break;
+      /* Stop bytes: a stretch of pixels ends at the data's end. */
+      memset(b + n, 0xC0, 8);
+      while (i < n) {
+         if (b[i] < 0xC0) {
+            /* A stretch of pixels up to the next run byte: a word at a
+             * time while the word holds none, then a byte at a time. */
+            j = i + 1;
+            if (b[j] < 0xC0) {
+               for (;; j += 8) {
+                  memcpy(&w, b + j, sizeof(w));
+                  if (w & (w << 1) & top)
+                     break;
+               }
+               while (b[j] < 0xC0)
+                  j++;
             }
-            height -= x / scan;
-            x %= scan;
-         }
-         if (i < n) {
-            /* A run, cut at the end of its line. */
-            x += b[i] & 0x3F;
-            i += 2;
-            runs = 1;
+            /* Its pixels end whole lines, or the last one, which ends the
+             * data after its last byte. */
+            x += j - i;
+            i = j;
             if (x >= scan) {
-               x = 0;
-               height--;
+               if (x / scan >= height) {
+                  i -= x - height * scan;
+                  height = 0;
+                  break;
+               }
+               height -= x / scan;
+               x %= scan;
+            }
+         }
+         else {
+            /* Runs in a row, four at a time while a word holds four (a
+             * byte at each even offset has both top bits set) and they
+             * end no line: their counts are added up in the word's top
+             * byte by the multiplication, which cannot carry as four
+             * counts make at most 252. */
+            runs = 1;
+            if (b[i + 2] >= 0xC0)
+               while (n - i >= 8) {
+                  memcpy(&w, b + i, sizeof(w));
+                  if ((w & (w << 1) & top & even) != (top & even))
+                     break;
+                  count =
+                      (long)(((w & even & 0x3F3F3F3F3F3F3F3F) * ones) >> 56);
+                  if (x + count >= scan)
+                     break;
+                  x += count;
+                  i += 8;
+               }
+            /* Then one run, cut at the end of its line. */
+            if (i < n && b[i] >= 0xC0) {
+               x += b[i] & 0x3F;
+               i += 2;
+               if (x >= scan) {
+                  x = 0;
+                  if (--height == 0)
+                     break;
+               }
             }
          }
       }

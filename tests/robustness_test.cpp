@@ -114,9 +114,10 @@ TEST(HeaderCheck, AgreesWithTheReferenceOnEveryKeptPicture)
 }
 
 // Pixel data where the check's steps end: stretches of pixels of every
-// length up to a few words, runs of every count (crossing line ends), and
-// the last line ending, or a run byte standing, at and around the end of a
-// 64 KiB block (the check reads the data in such blocks) and near the start.
+// length up to a few words, runs of every count alone and in rows (the
+// check takes four at a time), crossing line ends or not, and the last
+// line ending, or a run byte standing, at and around the end of a 64 KiB
+// block (the check reads the data in such blocks) and near the start.
 TEST(HeaderCheck, AgreesWithTheReferenceAroundWordsAndBlocks)
 {
    constexpr long block = 65536;
@@ -125,8 +126,10 @@ TEST(HeaderCheck, AgreesWithTheReferenceAroundWordsAndBlocks)
    std::minstd_rand rng(23);
    const auto pick = [&rng](unsigned n) { return static_cast<int>(rng() % n); };
    int passed = 0, refused = 0;
-   for (int k = 0; k < 240; k++) {
-      const int planes = k % 2 ? 3 : 1, width = 1 + pick(9),
+   for (int k = 0; k < 160; k++) {
+      // Narrow lines, where runs often cross a line's end, and wider ones.
+      const int planes = k % 2 ? 3 : 1,
+                width = k % 4 < 2 ? 1 + pick(9) : 1 + pick(300),
                 line = width + pick(2);
       const long scan = static_cast<long>(line) * planes;
       // Where the last line is to end (in the data), and where a run byte
@@ -140,10 +143,24 @@ TEST(HeaderCheck, AgreesWithTheReferenceAroundWordsAndBlocks)
       long x = 0;
       const auto add_pixels = [&](long n) {
          for (; n > 0; n--) {
-            // Mostly bytes with one of the two top bits set.
+            // Mostly bytes with one of the two top bits set, and 12s,
+            // which would pass for a palette's marker.
             const std::uint8_t v = 0x40 + pick(0x80);
-            data.push_back(pick(4) ? v : pick(0xC0));
+            data.push_back(pick(8) == 0 ? 12 : pick(4) ? v : pick(0xC0));
             if (++x == scan) {
+               x = 0;
+               line_ends.push_back(static_cast<long>(data.size()));
+            }
+         }
+      };
+      const auto add_runs = [&](int n) {
+         for (; n > 0; n--) {
+            const int count = pick(3) ? pick(8) : pick(64);
+            data.push_back(0xC0 | count);
+            // Values often with both top bits set, as bright ones are.
+            data.push_back(pick(2) ? 0xC0 + pick(64) : pick(256));
+            x += count;
+            if (x >= scan) {
                x = 0;
                line_ends.push_back(static_cast<long>(data.size()));
             }
@@ -151,20 +168,15 @@ TEST(HeaderCheck, AgreesWithTheReferenceAroundWordsAndBlocks)
       };
       while (static_cast<long>(data.size()) < target + 64) {
          const long size = static_cast<long>(data.size());
-         if (size < run_at && run_at - size < 20)
-            add_pixels(run_at - size);
+         if (size < run_at - 16 && run_at - size < 400) {
+            // Runs in a row over the block's end, one of them at `run_at`.
+            add_pixels(run_at - 2 * pick(8) - size);
+            add_runs(12);
+         }
          else if (pick(2))
             add_pixels(pick(3) ? pick(18) : 8 * pick(40));
-         else {
-            const int count = pick(64);
-            data.push_back(0xC0 | count);
-            data.push_back(pick(256));
-            x += count;
-            if (x >= scan) {
-               x = 0;
-               line_ends.push_back(static_cast<long>(data.size()));
-            }
-         }
+         else
+            add_runs(pick(3) ? 1 : 1 + pick(12));
       }
       // The line ending nearest the target.
       std::size_t last = 0;
@@ -172,35 +184,41 @@ TEST(HeaderCheck, AgreesWithTheReferenceAroundWordsAndBlocks)
          if (std::abs(line_ends[l] - target) <
              std::abs(line_ends[last] - target))
             last = l;
-      for (int height : {1, static_cast<int>(last), static_cast<int>(last) + 1,
-                         static_cast<int>(last) + 2})
+      // After the data, one plane's palette: none, one byte short, whole.
+      std::vector<std::vector<std::uint8_t>> tails = {{}};
+      if (planes == 1)
+         for (int n : {767, 768}) {
+            tails.push_back(std::vector<std::uint8_t>(1 + n, 0x20));
+            tails.back()[0] = 12;
+         }
+      const int near = static_cast<int>(last) + 1;
+      for (int height : {near - 1, near, near + 1})
          for (int cut : {-1, 0, 1, 2})
-            for (int encoding : {1, 0}) {
-               if (height < 1 || height > static_cast<int>(line_ends.size()))
-                  continue;
-               std::vector<std::uint8_t> b =
-                   pictures::encode_pcx_rgb(pictures::Image(1, 1));
-               b.resize(128);
-               b[2] = encoding;
-               pictures::put16(b, 8, width - 1);
-               pictures::put16(b, 10, height - 1);
-               b[65] = planes;
-               pictures::put16(b, 66, line);
-               const long end =
-                   std::min<long>(line_ends[height - 1] + cut, data.size());
-               b.insert(b.end(), data.begin(), data.begin() + end);
-               if (planes == 1 && cut >= 0) {
-                  b.push_back(12);
-                  b.insert(b.end(), 768, 0x20);
+            for (int encoding : {1, 0})
+               for (const std::vector<std::uint8_t> &tail : tails) {
+                  if (height < 1 || height > static_cast<int>(line_ends.size()))
+                     continue;
+                  std::vector<std::uint8_t> b =
+                      pictures::encode_pcx_rgb(pictures::Image(1, 1));
+                  b.resize(128);
+                  b[2] = encoding;
+                  pictures::put16(b, 8, width - 1);
+                  pictures::put16(b, 10, height - 1);
+                  b[65] = planes;
+                  pictures::put16(b, 66, line);
+                  const long end =
+                      std::min<long>(line_ends[height - 1] + cut, data.size());
+                  b.insert(b.end(), data.begin(), data.begin() + end);
+                  b.insert(b.end(), tail.begin(), tail.end());
+                  write_file(path, b);
+                  SCOPED_TRACE("case " + std::to_string(k) + ", height " +
+                               std::to_string(height) + ", data cut at " +
+                               std::to_string(end) + ", encoding " +
+                               std::to_string(encoding) + ", " +
+                               std::to_string(tail.size()) + " bytes after");
+                  ASSERT_TRUE(agree(path));
+                  (reference_pcx_is_loadable(path) ? passed : refused)++;
                }
-               write_file(path, b);
-               SCOPED_TRACE("case " + std::to_string(k) + ", height " +
-                            std::to_string(height) + ", data cut at " +
-                            std::to_string(end) + ", encoding " +
-                            std::to_string(encoding));
-               ASSERT_TRUE(agree(path));
-               (reference_pcx_is_loadable(path) ? passed : refused)++;
-            }
    }
    // Both verdicts come up, often.
    EXPECT_GT(passed, 500);
