@@ -38,7 +38,7 @@ inline Line fit_line(const std::vector<std::pair<double, double>> &points)
 // transparent pixels, so it is shown but not fitted.
 inline bool fitted(const ScalePoint &p)
 {
-   return p.w <= 640 && p.h <= 480;
+   return p.w <= screen_w && p.h <= screen_h;
 }
 
 inline Line scaling_line(const std::vector<ScalePoint> &points)

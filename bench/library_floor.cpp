@@ -1,7 +1,8 @@
 // The library floor: one frame's library work alone, on memory bitmaps and
 // with no display: 112 translucent draws of the 32-bit demo sprite into a
-// 640x480 bitmap, the full-screen copy and the sprite-sized erase, at each
-// depth. The benchmark divides the program's cost per frame by this.
+// bitmap the size of the screen, the full-screen copy and the sprite-sized
+// erase, at each depth. The benchmark divides the program's cost per frame by
+// this.
 #include "offscreen.hpp"
 
 #include <allegro.h>
@@ -33,13 +34,14 @@ Scene make_scene(int depth)
    destroy_bitmap(mask);
    destroy_bitmap(picture);
    set_color_depth(depth);
-   s.buffer = create_bitmap(640, 480);
-   s.background = create_bitmap(640, 480);
-   s.shown = create_bitmap(640, 480);
+   const model::Screen screen; // its size, as the model has it
+   s.buffer = create_bitmap(screen.w, screen.h);
+   s.background = create_bitmap(screen.w, screen.h);
+   s.shown = create_bitmap(screen.w, screen.h);
    clear_to_color(s.background, makecol(10, 5, 60));
-   blit(s.background, s.buffer, 0, 0, 0, 0, 640, 480);
-   s.x = 320 - s.sprite->w / 2;
-   s.y = 240 - s.sprite->h / 2;
+   blit(s.background, s.buffer, 0, 0, 0, 0, screen.w, screen.h);
+   s.x = screen.w / 2 - s.sprite->w / 2;
+   s.y = screen.h / 2 - s.sprite->h / 2;
    return s;
 }
 

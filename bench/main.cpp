@@ -2,7 +2,9 @@
 // floor, then writes the performance report.
 //
 // Usage: bench_runner OUTDIR [--quick]
-//   OUTDIR/performance.md, OUTDIR/performance.png (if gnuplot is there).
+//   OUTDIR/performance.md, with its plots OUTDIR/performance.png and
+//   OUTDIR/performance-startup.png when gnuplot is installed. Ends with 1,
+//   saying what failed, when a run, a file or gnuplot fails.
 //   --quick: one short run of one program and of the floor, printed on one
 //   line each: a smoke test for CI that judges nothing, not even how many
 //   frames a busy machine allows.
@@ -12,6 +14,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 int main(int argc, char *argv[])
@@ -34,11 +37,15 @@ int main(int argc, char *argv[])
                      r.main_allocs, r.all_allocs);
          std::printf("library floor 16bpp: %.2f ms a frame\n",
                      bench::library_floor(2, 0.05).at(16));
-         return 0;
       }
-      const bench::Results res = bench::measure_all(5, 3.0);
-      bench::write_report(res, VEILSPRITE_BENCH_DIR, out);
-      std::printf("Wrote %s/performance.md\n", out.c_str());
+      else {
+         const bench::Results res = bench::measure_all(5, 3.0);
+         bench::write_report(res, VEILSPRITE_BENCH_DIR, out);
+         // Only once every file is written: write_report throws otherwise.
+         std::printf("Wrote %s/performance.md\n", out.c_str());
+      }
+      if (std::fflush(stdout) != 0)
+         throw std::runtime_error("cannot write to standard output");
    } catch (const std::exception &e) {
       std::fprintf(stderr, "bench_runner: %s\n", e.what());
       return 1;

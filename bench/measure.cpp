@@ -75,7 +75,7 @@ Run measure_run(World &world, const AppDir &app, int depth, double seconds,
    env["LD_PRELOAD"] = build_dir() + "/bench/libframe_probe.so";
    env["PROBE_REPORT"] = scratch / "marks";
    XClient x(world.x.display());
-   point_at(x, {320, 240});
+   point_at(x, {screen_w / 2, screen_h / 2});
    env["PROBE_T0"] = std::to_string(monotonic_ns());
    Process p({app.exe(), std::to_string(depth)}, env);
    // The run is a span of time, not a wait for something to happen.
@@ -139,56 +139,82 @@ std::map<int, double> library_floor(int repetitions, double min_seconds)
 
 namespace {
 
-// Instruction counts from callgrind, cut at every call of `marker`: one
-// count per stretch between two calls. Starts the command under callgrind,
-// then, for the program, waits for `dumps` cuts and ends it with a key;
-// the floor ends by itself.
-std::vector<double> callgrind_cuts(World &world, std::vector<std::string> argv,
-                                   const std::string &marker, std::size_t dumps,
-                                   bool interactive)
+// A command under callgrind, which cuts its count at every call of
+// `marker` and writes one file a stretch between two calls into a
+// folder of its own.
+class Callgrind {
+ public:
+   Callgrind(World &world, const std::vector<std::string> &argv,
+             const std::string &marker)
+       : what_(argv.at(0)), process_(command(argv, marker), world.env())
+   {
+   }
+   Process &process()
+   {
+      return process_;
+   }
+   // The main thread's i-th count, from 1 (out.1-01, out.2-01, ...).
+   std::string cut(std::size_t i) const
+   {
+      return scratch_ / ("out." + std::to_string(i) + "-01");
+   }
+   // The counts written so far, in order; at least `least` of them.
+   std::vector<double> cuts(std::size_t least) const
+   {
+      std::vector<double> counts;
+      for (std::size_t i = 1; fs::exists(cut(i)); i++) {
+         std::ifstream f(cut(i));
+         for (std::string line; std::getline(f, line);)
+            if (line.rfind("totals:", 0) == 0)
+               counts.push_back(std::stod(line.substr(7)));
+      }
+      if (counts.size() < least)
+         throw std::runtime_error(
+             "callgrind gave " + std::to_string(counts.size()) +
+             " counts for " + what_ + ", not " + std::to_string(least));
+      return counts;
+   }
+
+ private:
+   std::vector<std::string> command(const std::vector<std::string> &argv,
+                                    const std::string &marker) const
+   {
+      std::vector<std::string> cmd = {
+          "/usr/bin/valgrind", "--tool=callgrind", "--separate-threads=yes",
+          "--dump-before=" + marker,
+          "--callgrind-out-file=" + (scratch_ / "out")};
+      cmd.insert(cmd.end(), argv.begin(), argv.end());
+      return cmd;
+   }
+
+   TempDir scratch_; // before the process, which writes into it
+   std::string what_;
+   Process process_;
+};
+
+// The program's counts, cut at each call of keypressed (once a frame): the
+// first is start-up up to the first frame, each other one frame. Waits for
+// `cuts` of them, then ends the program with a key.
+std::vector<double> program_cuts(World &world, const AppDir &app, int depth,
+                                 std::size_t cuts)
 {
-   TempDir scratch;
-   std::vector<std::string> cmd = {
-       "/usr/bin/valgrind", "--tool=callgrind", "--separate-threads=yes",
-       "--dump-before=" + marker, "--callgrind-out-file=" + (scratch / "out")};
-   cmd.insert(cmd.end(), argv.begin(), argv.end());
-   Process p(cmd, world.env());
-   // out.1-01, out.2-01, ...: the main thread's counts in order.
-   auto cut = [&](std::size_t i) {
-      return scratch / ("out." + std::to_string(i) + "-01");
-   };
-   if (interactive) {
-      XClient x(world.x.display());
-      point_at(x, {320, 240});
-      // A deadline only: start-up with the largest pictures takes minutes
-      // under callgrind on a busy machine.
-      poll_until(
-          after(std::chrono::minutes(20)),
-          [&] { return fs::exists(cut(dumps)) || !p.running(); },
-          milliseconds(100));
-      quit_with_key(p, x, milliseconds(120000));
-   }
-   else {
-      p.wait(std::chrono::minutes(5));
-   }
-   std::vector<double> cuts;
-   for (std::size_t i = 1; fs::exists(cut(i)); i++) {
-      std::ifstream f(cut(i));
-      for (std::string line; std::getline(f, line);)
-         if (line.rfind("totals:", 0) == 0)
-            cuts.push_back(std::stod(line.substr(7)));
-   }
-   if (cuts.size() < 3)
-      throw std::runtime_error("callgrind gave too few counts for " + argv[0]);
-   return cuts;
+   Callgrind c(world, {app.exe(), std::to_string(depth)}, "keypressed");
+   XClient x(world.x.display());
+   point_at(x, {screen_w / 2, screen_h / 2});
+   // A deadline only: start-up with the largest pictures takes minutes
+   // under callgrind on a busy machine.
+   poll_until(
+       after(std::chrono::minutes(20)),
+       [&] { return fs::exists(c.cut(cuts)) || !c.process().running(); },
+       milliseconds(100));
+   quit_with_key(c.process(), x, milliseconds(120000));
+   return c.cuts(cuts);
 }
 
-// The program: the first cut is start-up up to the first frame; the others
-// are one frame each (keypressed is called once a frame).
+// The program: start-up to the end of the first frame, and a steady frame.
 Instructions program_instructions(World &world, const AppDir &app, int depth)
 {
-   auto cuts = callgrind_cuts(world, {app.exe(), std::to_string(depth)},
-                              "keypressed", 4, true);
+   const auto cuts = program_cuts(world, app, depth, 4);
    Instructions r;
    r.startup = cuts[0] + cuts[1];
    r.frame = stat(std::vector<double>(cuts.begin() + 1, cuts.end())).median;
@@ -198,22 +224,144 @@ Instructions program_instructions(World &world, const AppDir &app, int depth)
 // Start-up alone, the same first two cuts, without waiting for more frames.
 double startup_instructions(World &world, const AppDir &app, int depth)
 {
-   auto cuts = callgrind_cuts(world, {app.exe(), std::to_string(depth)},
-                              "keypressed", 2, true);
+   const auto cuts = program_cuts(world, app, depth, 2);
    return cuts[0] + cuts[1];
 }
 
-// The floor: cuts are set-up, the sprite's preparation, then frames.
+// The floor, which draws three frames and ends by itself: its cuts are
+// set-up, the sprite's preparation, then one a frame.
 double floor_instructions(World &world, int depth)
 {
-   auto cuts = callgrind_cuts(world,
-                              {build_dir() + "/bench/library_floor", "--frames",
-                               "3", std::to_string(depth)},
-                              "floor_frame_start", 0, false);
+   Callgrind c(world,
+               {build_dir() + "/bench/library_floor", "--frames", "3",
+                std::to_string(depth)},
+               "floor_frame_start");
+   c.process().wait(std::chrono::minutes(5));
+   const auto cuts = c.cuts(3);
    return stat(std::vector<double>(cuts.begin() + 1, cuts.end())).median;
 }
 
+// Each program at each depth, `repeats` times, and veilsprite at 32 bits
+// with a locale.
+void timed_runs(World &world, Results &res)
+{
+   std::fprintf(stderr, "timed runs ");
+   for (int rep = 0; rep < res.repeats; rep++) {
+      for (const std::string &program : programs())
+         for (int depth : res.depths) {
+            AppDir app(program);
+            res.runs[program][depth].push_back(
+                steady(measure_run(world, app, depth, res.seconds)));
+            std::fprintf(stderr, ".");
+         }
+      res.utf8_runs.push_back(
+          steady(measure_run(world, AppDir("veilsprite"), 32, res.seconds,
+                             {{"LANG", "C.UTF-8"}})));
+   }
+   std::fprintf(stderr, "\n");
+}
+
+// Both programs and the floor at every depth, in instructions.
+void instruction_counts(World &world, Results &res)
+{
+   std::fprintf(stderr, "callgrind runs ");
+   for (int depth : res.depths) {
+      for (const std::string &program : programs())
+         res.instructions[program][depth] =
+             program_instructions(world, AppDir(program), depth);
+      res.floor_instructions[depth] = floor_instructions(world, depth);
+      std::fprintf(stderr, ".");
+   }
+}
+
+// A frame's instructions against the sprite's size, at every depth.
+void frame_scaling(World &world, Results &res)
+{
+   for (auto [w, h] : std::vector<std::pair<int, int>>{
+            {80, 50}, {160, 100}, {320, 200}, {640, 400}, {1280, 800}}) {
+      AppDir app("veilsprite", false);
+      app.put("allegro.pcx",
+              pictures::encode_pcx_rgb(pictures::make_picture(w, h)));
+      app.put("mysha.pcx",
+              pictures::encode_pcx_grey(pictures::make_mask(w, h)));
+      for (int depth : res.depths) {
+         const double drawn =
+             std::min(w, screen_w) * double(std::min(h, screen_h));
+         res.scaling[depth].push_back(
+             {w, h, drawn / 1000,
+              program_instructions(world, app, depth).frame / 1e6});
+         std::fprintf(stderr, ".");
+      }
+   }
+}
+
+// The picture with noise of up to 4 either way in every channel, the same
+// on every run: about a byte of data a sample, as a photograph has.
+pictures::Image with_noise(pictures::Image img)
+{
+   std::uint32_t state = 2463534242u; // xorshift32's own example seed
+   for (pictures::Rgb &p : img.px)
+      for (std::uint8_t *c : {&p.r, &p.g, &p.b}) {
+         state ^= state << 13;
+         state ^= state >> 17;
+         state ^= state << 5;
+         const int v = *c + static_cast<int>(state % 9) - 4;
+         *c = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+      }
+   return img;
+}
+
+// Both pictures of a kind at a size, in three planes, as allegro.pcx and
+// mysha.pcx in `app`.
+void put_startup_pictures(AppDir &app, const std::string &kind, int w, int h)
+{
+   const auto &kinds = startup_kinds();
+   pictures::Image scene = pictures::make_picture(w, h),
+                   mask = pictures::make_mask(w, h);
+   if (kind != kinds.at(0)) {
+      scene = with_noise(scene);
+      mask = with_noise(mask);
+   }
+   if (kind == kinds.at(2)) {
+      write_netpbm_pcx(app.path("allegro.pcx"), scene, false);
+      write_netpbm_pcx(app.path("mysha.pcx"), mask, false);
+   }
+   else {
+      app.put("allegro.pcx", pictures::encode_pcx_rgb(scene));
+      app.put("mysha.pcx", pictures::encode_pcx_rgb(mask));
+   }
+}
+
+// Start-up against picture size, with the header check and without, at 32
+// bits, for every kind of pictures.
+void startup_scaling(World &world, Results &res)
+{
+   const std::vector<std::pair<int, int>> sizes = {
+       {320, 200},   {640, 480},   {1024, 768}, {1600, 1200},
+       {2400, 1800}, {3200, 2400}, {4000, 3000}};
+   for (const std::string &kind : startup_kinds())
+      for (auto [w, h] : sizes) {
+         StartupPoint point{kind, w, h, 0, 0};
+         for (auto [program, count] :
+              {std::pair{"veilsprite", &point.checked},
+               std::pair{"veilsprite_unchecked", &point.unchecked}}) {
+            AppDir app(program, false);
+            put_startup_pictures(app, kind, w, h);
+            *count = startup_instructions(world, app, 32);
+         }
+         res.startup.push_back(point);
+         std::fprintf(stderr, ".");
+      }
+}
+
 } // namespace
+
+const std::vector<std::string> &startup_kinds()
+{
+   static const std::vector<std::string> kinds = {"generated", "with noise",
+                                                  "with noise, by ppmtopcx"};
+   return kinds;
+}
 
 Results measure_all(int repeats, double seconds)
 {
@@ -223,64 +371,12 @@ Results measure_all(int repeats, double seconds)
    res.seconds = seconds;
    res.depths = {15, 16, 24, 32};
    World world;
-
-   std::fprintf(stderr, "timed runs ");
-   for (int rep = 0; rep < repeats; rep++) {
-      for (const std::string &program : programs())
-         for (int depth : res.depths) {
-            AppDir app(program);
-            res.runs[program][depth].push_back(
-                steady(measure_run(world, app, depth, seconds)));
-            std::fprintf(stderr, ".");
-         }
-      res.utf8_runs.push_back(steady(measure_run(
-          world, AppDir("veilsprite"), 32, seconds, {{"LANG", "C.UTF-8"}})));
-   }
-   std::fprintf(stderr, "\nlibrary floor\n");
+   timed_runs(world, res);
+   std::fprintf(stderr, "library floor\n");
    res.floor_ms = library_floor(repeats, 1.0);
-
-   std::fprintf(stderr, "callgrind runs ");
-   for (int depth : res.depths) {
-      for (const std::string &program : programs())
-         res.instructions[program][depth] =
-             program_instructions(world, AppDir(program), depth);
-      res.floor_instructions[depth] = floor_instructions(world, depth);
-      std::fprintf(stderr, ".");
-   }
-   for (auto [w, h] : std::vector<std::pair<int, int>>{
-            {80, 50}, {160, 100}, {320, 200}, {640, 400}, {1280, 800}}) {
-      AppDir app("veilsprite", false);
-      app.put("allegro.pcx",
-              pictures::encode_pcx_rgb(pictures::make_picture(w, h)));
-      app.put("mysha.pcx",
-              pictures::encode_pcx_grey(pictures::make_mask(w, h)));
-      for (int depth : res.depths) {
-         const double drawn = std::min(w, 640) * double(std::min(h, 480));
-         res.scaling[depth].push_back(
-             {w, h, drawn / 1000,
-              program_instructions(world, app, depth).frame / 1e6});
-         std::fprintf(stderr, ".");
-      }
-   }
-   // Start-up against picture size, with the header check and without.
-   const std::vector<std::pair<int, int>> sizes = {
-       {320, 200},   {640, 480},   {1024, 768}, {1600, 1200},
-       {2400, 1800}, {3200, 2400}, {4000, 3000}};
-   for (auto [w, h] : sizes) {
-      const auto scene = pictures::encode_pcx_rgb(pictures::make_picture(w, h));
-      const auto mask = pictures::encode_pcx_rgb(pictures::make_mask(w, h));
-      StartupPoint point{w, h, 0, 0};
-      for (auto [program, count] :
-           {std::pair{"veilsprite", &point.checked},
-            std::pair{"veilsprite_unchecked", &point.unchecked}}) {
-         AppDir app(program, false);
-         app.put("allegro.pcx", scene);
-         app.put("mysha.pcx", mask);
-         *count = startup_instructions(world, app, 32);
-      }
-      res.startup.push_back(point);
-      std::fprintf(stderr, ".");
-   }
+   instruction_counts(world, res);
+   frame_scaling(world, res);
+   startup_scaling(world, res);
    std::fprintf(stderr, "\n");
    return res;
 }

@@ -3,12 +3,16 @@
 #pragma once
 
 #include "fixtures.hpp"
+#include "model.hpp"
 
 #include <map>
 #include <string>
 #include <vector>
 
 namespace bench {
+
+// The demo's screen, as the model has it.
+inline const int screen_w = model::Screen().w, screen_h = model::Screen().h;
 
 // The median of some runs, with their range.
 struct Stat {
@@ -40,17 +44,25 @@ struct Instructions {
 
 struct ScalePoint {
    int w, h;
-   double drawn_kpx;   // sprite area on the screen, clipped to 640x480
+   double drawn_kpx;   // sprite area on the screen, clipped to the screen
    double frame_minsn; // million instructions per frame
 };
 
-// Start-up at one picture size, both pictures true colour at that size:
-// instructions from exec to the end of the first frame, of the program
-// and of veilsprite_unchecked, the same program without its header check.
+// Start-up with one kind of pictures at one size, both pictures true
+// colour at that size: instructions from exec to the end of the first
+// frame, of the program and of veilsprite_unchecked, the same program
+// without its header check.
 struct StartupPoint {
+   std::string kind; // one of startup_kinds()
    int w, h;
    double checked, unchecked;
 };
+
+// The kinds of pictures start-up is measured with, in the report's order:
+// the generated ones, with their long runs, and photo-like ones with
+// detail in every pixel, written by the generator's encoder and by
+// netpbm's.
+const std::vector<std::string> &startup_kinds();
 
 struct Results {
    std::string machine;
@@ -63,7 +75,7 @@ struct Results {
    std::map<std::string, std::map<int, Instructions>> instructions;
    std::map<int, double> floor_instructions;
    std::map<int, std::vector<ScalePoint>> scaling;
-   std::vector<StartupPoint> startup; // at 32 bits
+   std::vector<StartupPoint> startup; // at 32 bits, kind by kind
    // veilsprite at 32 bits with LANG=C.UTF-8 in its environment; the other
    // runs have no LANG, as the tests run the program.
    std::vector<Run> utf8_runs;

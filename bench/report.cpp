@@ -81,18 +81,25 @@ std::string scaling_table(const Results &res, std::ostream &data)
    return md.str();
 }
 
+// The start-up table, and the plot's data: a block per kind of pictures.
 std::string startup_table(const Results &res, std::ostream &data)
 {
    std::ostringstream md;
-   md << "| pictures | megapixels | M instructions to the first frame | "
-         "without the check | ratio |\n|---|---|---|---|---|\n";
-   for (const StartupPoint &p : res.startup) {
-      const double mpx = p.w * double(p.h) / 1e6;
-      md << "| " << p.w << "×" << p.h << " | " << fmt(mpx, 2) << " | "
-         << fmt(p.checked / 1e6, 1) << " | " << fmt(p.unchecked / 1e6, 1)
-         << " | " << fmt(p.checked / p.unchecked, 4) << " |\n";
-      data << mpx << "\t" << p.checked / 1e6 << "\t" << p.unchecked / 1e6
-           << "\n";
+   md << "| pictures | size | megapixels | M instructions to the first frame "
+         "| without the check | ratio |\n|---|---|---|---|---|---|\n";
+   for (const std::string &kind : startup_kinds()) {
+      for (const StartupPoint &p : res.startup) {
+         if (p.kind != kind)
+            continue;
+         const double mpx = p.w * double(p.h) / 1e6;
+         md << "| " << kind << " | " << p.w << "×" << p.h << " | "
+            << fmt(mpx, 2) << " | " << fmt(p.checked / 1e6, 1) << " | "
+            << fmt(p.unchecked / 1e6, 1) << " | "
+            << fmt(p.checked / p.unchecked, 4) << " |\n";
+         data << mpx << "\t" << p.checked / 1e6 << "\t" << p.unchecked / 1e6
+              << "\n";
+      }
+      data << "\n\n";
    }
    return md.str();
 }
@@ -129,23 +136,38 @@ std::string background_allocations(const Results &res)
 }
 
 // Runs a gnuplot script that draws OUT_DIR/NAME.png from OUT_DIR/NAME.tsv,
-// then removes both; the page's image line, or a note if gnuplot failed.
-std::string plot(const std::string &out_dir, const std::string &name,
-                 const std::string &script, const std::string &caption)
+// then removes both; the page's image line, or a note where gnuplot is not
+// installed. Throws when gnuplot fails, leaving the script and its data.
+std::string plot(const std::string &gnuplot, const std::string &out_dir,
+                 const std::string &name, const std::string &script,
+                 const std::string &caption,
+                 const std::string &size = "800,500")
 {
-   const std::string gp_path = out_dir + "/" + name + ".gp";
-   std::ofstream(gp_path) << "set terminal png size 800,500\nset output '"
-                          << out_dir << "/" << name << ".png'\nset grid\n"
-                          << script;
+   const std::string gp_path = out_dir + "/" + name + ".gp",
+                     png_path = out_dir + "/" + name + ".png",
+                     tsv_path = out_dir + "/" + name + ".tsv";
+   if (!fs::exists(gnuplot)) {
+      fs::remove(tsv_path);
+      std::fprintf(stderr, "%s was not found: %s has no plot\n",
+                   gnuplot.c_str(), png_path.c_str());
+      return "(" + gnuplot + " was not found: no plot)";
+   }
+   kit::write_file(gp_path, "set terminal png size " + size + "\nset output '" +
+                                png_path + "'\nset grid\n" + script);
+   fs::remove(png_path);
    const kit::Result g =
-       kit::run({"/usr/bin/gnuplot", gp_path}, {{"PATH", "/usr/bin:/bin"}});
+       kit::run({gnuplot, gp_path}, {{"PATH", "/usr/bin:/bin"}});
+   if (!kit::clean_exit_problem(g).empty() || !fs::exists(png_path))
+      throw std::runtime_error("gnuplot could not draw " + png_path + " from " +
+                               gp_path + " and " + tsv_path + ": " +
+                               g.describe());
    fs::remove(gp_path);
-   fs::remove(out_dir + "/" + name + ".tsv");
-   return g.exited && g.status == 0 ? "![" + caption + "](" + name + ".png)"
-                                    : "(gnuplot was not found: no plot)";
+   fs::remove(tsv_path);
+   return "![" + caption + "](" + name + ".png)";
 }
 
-std::string scaling_plot(const Results &res, const std::string &out_dir)
+std::string scaling_plot(const Results &res, const std::string &gnuplot,
+                         const std::string &out_dir)
 {
    const std::string data = out_dir + "/performance.tsv";
    std::ostringstream gp;
@@ -158,28 +180,18 @@ std::string scaling_plot(const Results &res, const std::string &out_dir)
          << res.depths[i] << " bpp', '' index " << i
          << " using 2:4 with lines lc " << i + 1 << " notitle";
    gp << "\n";
-   return plot(out_dir, "performance", gp.str(),
+   return plot(gnuplot, out_dir, "performance", gp.str(),
                "instructions per frame against drawn sprite area");
 }
 
-// Both programs' counts on the left axis; their ratio, with the target,
-// on the right.
-std::string startup_plot(const std::string &out_dir)
+std::string startup_plot(const Results &res, const std::string &gnuplot,
+                         const std::string &out_dir)
 {
-   const std::string data = out_dir + "/performance-startup.tsv";
-   return plot(out_dir, "performance-startup",
-               "set xlabel 'picture size (megapixels)'\n"
-               "set ylabel 'million instructions to the first frame'\n"
-               "set y2label 'with the check / without'\nset ytics nomirror\n"
-               "set y2tics\nset y2range [0.99:1.03]\nset key top left\n"
-               "plot '" +
-                   data +
-                   "' using 1:2 with linespoints pt 7 lc 1 title "
-                   "'veilsprite', '' using 1:3 with lines lc 2 dt 2 title "
-                   "'loading unchecked', '' using 1:($2/$3) axes x1y2 with "
-                   "linespoints pt 5 lc 3 title 'ratio (right axis)', 1.02 "
-                   "axes x1y2 with lines lc 0 dt 3 title 'target'\n",
-               "instructions to the first frame against picture size");
+   return plot(gnuplot, out_dir, "performance-startup",
+               startup_plot_script(res, out_dir + "/performance-startup.tsv"),
+               "start-up with the check against without, and instructions "
+               "to the first frame, against picture size",
+               "800,800");
 }
 
 void fill(std::string &page, const std::string &name, const std::string &text)
@@ -193,16 +205,46 @@ void fill(std::string &page, const std::string &name, const std::string &text)
 
 } // namespace
 
+std::string startup_plot_script(const Results &res, const std::string &data)
+{
+   // The ratio's axis holds every ratio and the target.
+   const double limit = startup_target().limit;
+   double low = 1, high = limit;
+   for (const StartupPoint &p : res.startup) {
+      low = std::min(low, p.checked / p.unchecked);
+      high = std::max(high, p.checked / p.unchecked);
+   }
+   std::ostringstream gp;
+   gp << "set multiplot layout 2,1\nset xlabel 'picture size (megapixels)'\n"
+         "set ylabel 'with the check / without'\nset yrange ["
+      << fmt(low - 0.005, 3) << ":" << fmt(high + 0.005, 3)
+      << "]\nset key top left\nplot ";
+   const auto &kinds = startup_kinds();
+   for (std::size_t i = 0; i < kinds.size(); i++)
+      gp << "'" << data << "' index " << i
+         << " using 1:($2/$3) with linespoints pt 7 lc " << i + 1 << " title '"
+         << kinds[i] << "', ";
+   gp << limit << " with lines lc 0 dt 3 title 'target, " << limit << "'\n"
+      << "set ylabel 'million instructions to the first frame'\n"
+         "set autoscale y\nplot ";
+   for (std::size_t i = 0; i < kinds.size(); i++)
+      gp << (i ? ", " : "") << "'" << data << "' index " << i
+         << " using 1:2 with linespoints pt 7 lc " << i + 1 << " title '"
+         << kinds[i] << "', '' index " << i << " using 1:3 with lines lc "
+         << i + 1 << " dt 2 title '" << kinds[i] << ", unchecked'";
+   gp << "\nunset multiplot\n";
+   return gp.str();
+}
+
 void write_report(const Results &res, const std::string &template_dir,
-                  const std::string &out_dir)
+                  const std::string &out_dir, const std::string &gnuplot)
 {
    std::string page = kit::read_file(template_dir + "/report.md.in");
-   std::ofstream data(out_dir + "/performance.tsv");
+   std::ostringstream data, startup_data;
    const std::string scaling = scaling_table(res, data);
-   data.close();
-   std::ofstream startup_data(out_dir + "/performance-startup.tsv");
+   kit::write_file(out_dir + "/performance.tsv", data.str());
    const std::string startup = startup_table(res, startup_data);
-   startup_data.close();
+   kit::write_file(out_dir + "/performance-startup.tsv", startup_data.str());
    fill(page, "MACHINE", res.machine);
    fill(page, "REPEATS", std::to_string(res.repeats));
    fill(page, "SECONDS", fmt(res.seconds, 0));
@@ -212,11 +254,11 @@ void write_report(const Results &res, const std::string &template_dir,
    fill(page, "TARGETS", targets_table(res));
    fill(page, "ENVIRONMENT", environment(res));
    fill(page, "SCALING", scaling);
-   fill(page, "PLOT", scaling_plot(res, out_dir));
+   fill(page, "PLOT", scaling_plot(res, gnuplot, out_dir));
    fill(page, "STARTUP", startup);
-   fill(page, "STARTUP_PLOT", startup_plot(out_dir));
+   fill(page, "STARTUP_PLOT", startup_plot(res, gnuplot, out_dir));
    fill(page, "NOTES", kit::read_file(template_dir + "/notes.md"));
-   std::ofstream(out_dir + "/performance.md") << page;
+   kit::write_file(out_dir + "/performance.md", page);
 }
 
 } // namespace bench

@@ -8,9 +8,15 @@
 
 namespace bench {
 
-// Writes OUTDIR/performance.md and, if gnuplot is there,
-// OUTDIR/performance.png.
+// Writes OUTDIR/performance.md and, if `gnuplot` is installed, its plots
+// OUTDIR/performance.png and OUTDIR/performance-startup.png. Throws when
+// a file cannot be written or gnuplot fails.
 void write_report(const Results &res, const std::string &template_dir,
-                  const std::string &out_dir);
+                  const std::string &out_dir,
+                  const std::string &gnuplot = "/usr/bin/gnuplot");
+
+// The gnuplot script of the start-up plot, drawn from DATA: the ratio of
+// each kind of pictures with the start-up target's limit, and the counts.
+std::string startup_plot_script(const Results &res, const std::string &data);
 
 } // namespace bench

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sstream>
+
 namespace {
 
 TEST(Report, TargetsAreJudgedOnEveryRunOrOnTheSpread)
@@ -41,59 +44,240 @@ TEST(Report, LineFitRecoversAnExactLine)
    EXPECT_DOUBLE_EQ(l.b, 3.5);
 }
 
-TEST(Report, TemplateIsFilledCompletely)
+// Made-up results with a different figure at every depth, so that a
+// target reading the wrong field or the wrong depth shows another value.
+bench::Results made_up_results()
 {
    bench::Results res;
    res.machine = "test machine";
    res.repeats = 2;
    res.seconds = 1;
    res.depths = {15, 16, 24, 32};
-   bench::Run run;
-   run.frames = 100;
-   run.first_ms = 50;
-   run.rss_mb = 8;
-   run.cpu_ms = 25;
-   run.all_allocs = 30;
-   run.all_allocs_per_s = 1200;
-   for (const char *program : {"veilsprite", "veilsprite_noopt"})
-      for (int depth : res.depths) {
-         res.runs[program][depth] = {run, run};
-         res.instructions[program][depth] = {270e6, 218e6};
+   const struct {
+      int depth;
+      double first_ms[2], rss_mb[2], cpu_ms[2], main_allocs[2];
+      double frame, noopt_frame, floor_frame, floor_ms;
+   } rows[] = {
+       {15, {40, 44}, {9, 10}, {20, 22}, {0, 0}, 202e6, 202e6, 200e6, 20},
+       {16,
+        {61, 65},
+        {10.5, 10.5},
+        {20, 20},
+        {0, 0.5},
+        206e6,
+        216.3e6,
+        200e6,
+        20},
+       {24, {58, 64}, {11, 11.2}, {25, 30}, {0, 0}, 270e6, 272.7e6, 300e6, 25},
+       {32,
+        {50, 60},
+        {12, 12.4},
+        {12, 16},
+        {0, 0},
+        200.02e6,
+        200.02e6,
+        200e6,
+        10},
+   };
+   for (const auto &row : rows) {
+      for (int i : {0, 1}) {
+         bench::Run run;
+         run.frames = 100;
+         run.fps = 50;
+         run.first_ms = row.first_ms[i];
+         run.rss_mb = row.rss_mb[i];
+         run.cpu_ms = row.cpu_ms[i];
+         run.main_allocs = row.main_allocs[i];
+         run.all_allocs = 30;
+         run.all_allocs_per_s = 1200;
+         res.runs["veilsprite"][row.depth].push_back(run);
+         res.runs["veilsprite_noopt"][row.depth].push_back(run);
       }
-   for (int depth : res.depths) {
-      res.floor_ms[depth] = 25;
-      res.floor_instructions[depth] = 218e6;
+      res.instructions["veilsprite"][row.depth] = {270e6, row.frame};
+      res.instructions["veilsprite_noopt"][row.depth] = {275e6,
+                                                         row.noopt_frame};
+      res.floor_instructions[row.depth] = row.floor_frame;
+      res.floor_ms[row.depth] = row.floor_ms;
+      // On the line 3 + 3.5 x, but for the clipped size, which is not
+      // fitted.
       for (int k : {1, 2, 4, 8})
-         res.scaling[depth].push_back(
+         res.scaling[row.depth].push_back(
              {80 * k, 50 * k, 4.0 * k * k, 3 + 3.5 * 4 * k * k});
+      res.scaling[row.depth].push_back({1280, 800, 307.2, 1200});
    }
-   res.utf8_runs = {run, run};
-   res.startup = {{320, 200, 103e6, 100e6}, {4000, 3000, 1010e6, 1000e6}};
+   res.utf8_runs = res.runs["veilsprite"][32];
+   res.utf8_runs[1].first_ms = 70;
+   res.startup = {
+       {"generated", 320, 200, 101e6, 100e6},
+       {"generated", 4000, 3000, 1015e6, 1000e6},
+       {"with noise", 320, 200, 100.5e6, 100e6},
+       {"with noise", 4000, 3000, 1020e6, 1000e6},
+       {"with noise, by ppmtopcx", 320, 200, 99e6, 100e6},
+       {"with noise, by ppmtopcx", 4000, 3000, 1010e6, 1000e6},
+   };
+   return res;
+}
 
+// The lines of the page after `from` and before `to`, blank lines left
+// out at both ends.
+std::string section(const std::string &page, const std::string &from,
+                    const std::string &to)
+{
+   auto start = page.find(from);
+   if (start == std::string::npos)
+      return "(no " + from + ")";
+   start = page.find_first_not_of('\n', start + from.size());
+   const auto end = page.find(to, start);
+   if (end == std::string::npos)
+      return "(no " + to + " after " + from + ")";
+   return page.substr(start, page.find_last_not_of('\n', end - 1) + 2 - start);
+}
+
+TEST(Report, TemplateIsFilledCompletely)
+{
    kit::TempDir out;
-   bench::write_report(res, VEILSPRITE_BENCH_DIR, out.path());
+   bench::write_report(made_up_results(), VEILSPRITE_BENCH_DIR, out.path());
    const std::string text = kit::read_file(out / "performance.md");
    for (const char *expected :
-        {"test machine", "| veilsprite_noopt | 32 |", "1200 a second",
-         "| `LANG=C.UTF-8` | 50 (50–50) |", "## Where the time goes",
-         "| first frame ≤ 60 ms after exec | 16 | 50 (50–50) ms | met |",
-         "3.00 + 3.5000 × kpx",
-         "| 4000×3000 | 12.00 | 1010.0 | 1000.0 | 1.0100 |",
-         "| start-up ≤ 1.02 × loading unchecked, at 32 bits | 4000×3000 | "
-         "1.0100 × in "
-         "instructions | met |",
-         "| start-up ≤ 1.02 × loading unchecked, at 32 bits | 320×200 | 1.0300 "
-         "× in "
-         "instructions | **missed** |"})
+        {"test machine",
+         "| veilsprite_noopt | 32 | 50.0 (50.0–50.0) | 14.00 (12.00–16.00) | "
+         "200.020 M | 55 (50–60) | 275.0 M | 12.2 (12.0–12.4) | 0.00 "
+         "(0.00–0.00) | 30.0 (30.0–30.0) |",
+         "1200 a second",
+         "| `LANG=C.UTF-8` | 60 (50–70) | 12.20 (12.00–12.40) |",
+         "| 24 | 25.00 | 300.000 M |", "## Where the time goes",
+         "| 16 | 3.00 + 3.5000 × kpx | 80×50: 17.0 (0.00%) ",
+         "1280×800: 1200.0 (10.15%, clipped, not fitted) |",
+         "| with noise | 4000×3000 | 12.00 | 1020.0 | 1000.0 | 1.0200 |"})
       EXPECT_NE(text.find(expected), std::string::npos) << expected;
    EXPECT_EQ(text.find('@'), std::string::npos) << "a placeholder is left";
-   // Every target of the table, with each of its readings.
-   for (const bench::Target &t : bench::targets())
-      for (const bench::Reading &r : t.read(res))
-         EXPECT_NE(text.find("| " + bench::title(t) + " | " + r.where + " | " +
-                             r.shown + " | "),
-                   std::string::npos)
-             << bench::title(t) << " at " << r.where;
+   // Every kind of pictures together, in the kinds' order.
+   EXPECT_EQ(section(text,
+                     "without the check | ratio |\n|---|---|---|---|---|---|",
+                     "\n\n"),
+             "| generated | 320×200 | 0.06 | 101.0 | 100.0 | 1.0100 |\n"
+             "| generated | 4000×3000 | 12.00 | 1015.0 | 1000.0 | 1.0150 |\n"
+             "| with noise | 320×200 | 0.06 | 100.5 | 100.0 | 1.0050 |\n"
+             "| with noise | 4000×3000 | 12.00 | 1020.0 | 1000.0 | 1.0200 |\n"
+             "| with noise, by ppmtopcx | 320×200 | 0.06 | 99.0 | 100.0 | "
+             "0.9900 |\n"
+             "| with noise, by ppmtopcx | 4000×3000 | 12.00 | 1010.0 | 1000.0 "
+             "| 1.0100 |\n");
+}
+
+TEST(Report, EveryTargetIsReadFromItsOwnFigures)
+{
+   kit::TempDir out;
+   bench::write_report(made_up_results(), VEILSPRITE_BENCH_DIR, out.path());
+   // Worked out by hand from made_up_results: the bitmaps are 2.37 MB at
+   // 15 and 16 bits, 3.31 at 24 and 4.25 at 32.
+   EXPECT_EQ(
+       section(kit::read_file(out / "performance.md"), "## Targets",
+               "## Environment"),
+       "| target | where | measured | verdict |\n|---|---|---|---|\n"
+       "| frame cost ≤ 1.02 × library floor | 15 | 1.0100 × in instructions "
+       "(1.05 × in time) | met |\n"
+       "| frame cost ≤ 1.02 × library floor | 16 | 1.0300 × in instructions "
+       "(1.00 × in time) | **missed** |\n"
+       "| frame cost ≤ 1.02 × library floor | 24 | 0.9000 × in instructions "
+       "(1.10 × in time) | met |\n"
+       "| frame cost ≤ 1.02 × library floor | 32 | 1.0001 × in instructions "
+       "(1.40 × in time) | met |\n"
+       "| noopt frame cost ≤ 1.03 × optimised | 15 | 1.0000 × in "
+       "instructions | met |\n"
+       "| noopt frame cost ≤ 1.03 × optimised | 16 | 1.0500 × in "
+       "instructions | **missed** |\n"
+       "| noopt frame cost ≤ 1.03 × optimised | 24 | 1.0100 × in "
+       "instructions | met |\n"
+       "| noopt frame cost ≤ 1.03 × optimised | 32 | 1.0000 × in "
+       "instructions | met |\n"
+       "| first frame ≤ 60 ms after exec | 15 | 42 (40–44) ms | met |\n"
+       "| first frame ≤ 60 ms after exec | 16 | 63 (61–65) ms | **missed** "
+       "|\n"
+       "| first frame ≤ 60 ms after exec | 24 | 61 (58–64) ms | within the "
+       "spread: 58 to 64 against 60 |\n"
+       "| first frame ≤ 60 ms after exec | 32 | 55 (50–60) ms | met |\n"
+       "| peak RSS ≤ bitmaps + 8 MB | 15 | 9.5 (9.0–10.0) MB, bitmaps 2.4 MB "
+       "| met |\n"
+       "| peak RSS ≤ bitmaps + 8 MB | 16 | 10.5 (10.5–10.5) MB, bitmaps 2.4 "
+       "MB | **missed** |\n"
+       "| peak RSS ≤ bitmaps + 8 MB | 24 | 11.1 (11.0–11.2) MB, bitmaps 3.3 "
+       "MB | met |\n"
+       "| peak RSS ≤ bitmaps + 8 MB | 32 | 12.2 (12.0–12.4) MB, bitmaps 4.2 "
+       "MB | **missed** |\n"
+       "| zero heap allocations per steady frame (main thread) | 15 | 0.00 "
+       "(0.00–0.00) | met |\n"
+       "| zero heap allocations per steady frame (main thread) | 16 | 0.25 "
+       "(0.00–0.50) | **missed** |\n"
+       "| zero heap allocations per steady frame (main thread) | 24 | 0.00 "
+       "(0.00–0.00) | met |\n"
+       "| zero heap allocations per steady frame (main thread) | 32 | 0.00 "
+       "(0.00–0.00) | met |\n"
+       "| start-up ≤ 1.01 × loading unchecked, at 32 bits | generated, "
+       "320×200 | 1.0100 × in instructions | met |\n"
+       "| start-up ≤ 1.01 × loading unchecked, at 32 bits | generated, "
+       "4000×3000 | 1.0150 × in instructions | **missed** |\n"
+       "| start-up ≤ 1.01 × loading unchecked, at 32 bits | with noise, "
+       "320×200 | 1.0050 × in instructions | met |\n"
+       "| start-up ≤ 1.01 × loading unchecked, at 32 bits | with noise, "
+       "4000×3000 | 1.0200 × in instructions | **missed** |\n"
+       "| start-up ≤ 1.01 × loading unchecked, at 32 bits | with noise, by "
+       "ppmtopcx, 320×200 | 0.9900 × in instructions | met |\n"
+       "| start-up ≤ 1.01 × loading unchecked, at 32 bits | with noise, by "
+       "ppmtopcx, 4000×3000 | 1.0100 × in instructions | met |\n"
+       "| frame cost linear in sprite area (largest residual ≤ 5%) | all | "
+       "0.00% | met |\n");
+}
+
+TEST(Report, StartupPlotDrawsTheTargetOfItsRow)
+{
+   const std::string script =
+       bench::startup_plot_script(made_up_results(), "data.tsv");
+   std::ostringstream target;
+   target << bench::startup_target().limit << " with lines";
+   EXPECT_NE(script.find(target.str()), std::string::npos) << script;
+   for (const char *kind :
+        {"'generated'", "'with noise'", "'with noise, by ppmtopcx'"})
+      EXPECT_NE(script.find(kind), std::string::npos) << kind << "\n" << script;
+}
+
+TEST(Report, FailuresAreReportedNotWritten)
+{
+   kit::TempDir out;
+   const std::string broken = out / "gnuplot";
+   kit::write_script(broken,
+                     "#!/bin/sh\necho 'no such terminal' >&2\nexit 1\n");
+   const struct {
+      std::string out_dir, gnuplot, error;
+   } rows[] = {
+       // A folder that cannot be written.
+       {out / "missing", "/nonexistent/gnuplot",
+        "cannot write " + out / "missing" + "/performance.tsv"},
+       // gnuplot failing, with what it said.
+       {out.path(), broken, "no such terminal"},
+   };
+   for (const auto &row : rows) {
+      try {
+         bench::write_report(made_up_results(), VEILSPRITE_BENCH_DIR,
+                             row.out_dir, row.gnuplot);
+         ADD_FAILURE() << "no error for " << row.error;
+      } catch (const std::runtime_error &e) {
+         EXPECT_NE(std::string(e.what()).find(row.error), std::string::npos)
+             << e.what();
+      }
+   }
+   EXPECT_FALSE(std::filesystem::exists(out / "performance.md"));
+}
+
+TEST(Report, MissingGnuplotLeavesANoteForThePlots)
+{
+   kit::TempDir out;
+   bench::write_report(made_up_results(), VEILSPRITE_BENCH_DIR, out.path(),
+                       "/nonexistent/gnuplot");
+   const std::string text = kit::read_file(out / "performance.md");
+   EXPECT_NE(text.find("(/nonexistent/gnuplot was not found: no plot)"),
+             std::string::npos);
+   EXPECT_EQ(text.find(".png)"), std::string::npos);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "format.hpp"
 
 #include <cmath>
+#include <stdexcept>
 
 namespace bench {
 namespace {
@@ -44,7 +45,8 @@ const std::vector<Run> &runs(const Results &res, int depth)
 double bitmap_mb(int depth, int w, int h)
 {
    const double bytes = depth == 15 ? 2 : depth / 8.0;
-   return (w * h * (bytes + 4 + 4) + 3 * 640 * 480 * bytes) / (1 << 20);
+   return (w * h * (bytes + 4 + 4) + 3 * screen_w * screen_h * bytes) /
+          (1 << 20);
 }
 
 double worst_residual(const Results &res)
@@ -100,14 +102,15 @@ const std::vector<Target> &targets()
            const Stat allocs = over(runs(res, depth), &Run::main_allocs);
            return Reading{"", allocs, fmt(allocs, 2)};
         })},
-       {"start-up ≤ {} × loading unchecked, at 32 bits", 1.02, Judge::every_run,
+       {"start-up ≤ {} × loading unchecked, at 32 bits", 1.01, Judge::every_run,
         [](const Results &res) {
            std::vector<Reading> readings;
            for (const StartupPoint &p : res.startup) {
               const double ratio = p.checked / p.unchecked;
-              readings.push_back(
-                  {std::to_string(p.w) + "×" + std::to_string(p.h), one(ratio),
-                   fmt(ratio, 4) + " × in instructions"});
+              readings.push_back({p.kind + ", " + std::to_string(p.w) + "×" +
+                                      std::to_string(p.h),
+                                  one(ratio),
+                                  fmt(ratio, 4) + " × in instructions"});
            }
            return readings;
         }},
@@ -120,6 +123,14 @@ const std::vector<Target> &targets()
         }},
    };
    return table;
+}
+
+const Target &startup_target()
+{
+   for (const Target &t : targets())
+      if (t.name.rfind("start-up ", 0) == 0)
+         return t;
+   throw std::logic_error("the targets have no start-up row");
 }
 
 std::string title(const Target &t)

@@ -38,6 +38,8 @@ struct Target {
 };
 
 const std::vector<Target> &targets();
+// The table's start-up row, whose limit the start-up plot draws as well.
+const Target &startup_target();
 
 // The name with its limit written in.
 std::string title(const Target &t);
