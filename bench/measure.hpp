@@ -11,8 +11,9 @@
 
 namespace bench {
 
-// The demo's screen, as the model has it.
-inline const int screen_w = model::Screen().w, screen_h = model::Screen().h;
+// The demo's screen size, as the model has it.
+using model::screen_h;
+using model::screen_w;
 
 // The median of some runs, with their range.
 struct Stat {
