@@ -161,20 +161,24 @@ Image make_picture(int w, int h)
    for (int y = 0; y < h; y++) {
       for (int x = 0; x < w; x++) {
          double u = (x + 0.5) / w, v = (y + 0.5) / h;
-         double best = 1e9, second = 1e9;
+         // The nearest two seeds, by squared distance: the same order as
+         // by distance (where two seeds are as near, the pixel is leading,
+         // black whichever is taken), with two square roots a pixel.
+         double best2 = 1e18, second2 = 1e18;
          const Seed *near = &seeds[0];
          for (const Seed &s : seeds) {
             double dx = (u - s.x) * w / scale, dy = (v - s.y) * h / scale;
-            double d = std::sqrt(dx * dx + dy * dy);
-            if (d < best) {
-               second = best;
-               best = d;
+            double d2 = dx * dx + dy * dy;
+            if (d2 < best2) {
+               second2 = best2;
+               best2 = d2;
                near = &s;
             }
-            else if (d < second) {
-               second = d;
+            else if (d2 < second2) {
+               second2 = d2;
             }
          }
+         const double best = std::sqrt(best2), second = std::sqrt(second2);
          double edge = (second - best) * scale; // pixels to the border
          double lead = std::clamp((edge - 1.0) / 1.5, 0.0, 1.0);
          double light = 1.0 - std::min(best * 3.0, 0.55);

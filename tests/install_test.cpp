@@ -6,6 +6,7 @@
 #include "apng.hpp"
 #include "png.hpp"
 
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -67,17 +68,23 @@ TEST(Install, LauncherStartsTheInstalledDemoFromAnyDirectory)
    }
 }
 
-// The packages, made once for the tests of this suite that run in one
-// process (ctest runs each in a process of its own).
+// The packages: under ctest, those the test packages_made has made for
+// the whole run, in the folder VEILSPRITE_PACKAGES names (ctest runs each
+// case in a process of its own); run otherwise, made here the same way,
+// once for the cases of this suite that run in one process.
 class Package : public ::testing::Test {
  protected:
    static void SetUpTestSuite()
    {
       out_ = new TempDir;
-      must_run({CPACK_COMMAND, "--config", build_dir() + "/CPackConfig.cmake",
-                "-B", out_->path()},
-               build_dir());
-      for (const auto &e : fs::directory_iterator(out_->path())) {
+      std::string made = out_->path();
+      if (const char *dir = std::getenv("VEILSPRITE_PACKAGES"))
+         made = dir;
+      else
+         must_run({CPACK_COMMAND, "--config",
+                   build_dir() + "/CPackConfig.cmake", "-B", made},
+                  build_dir());
+      for (const auto &e : fs::directory_iterator(made)) {
          const std::string name = e.path().filename();
          if (e.path().extension() == ".deb")
             deb_ = e.path();
