@@ -328,10 +328,6 @@ Frame XClient::grab()
                                  : DefaultRootWindow(as_display(dpy_)));
 }
 
-Frame XClient::grab_window(unsigned long window)
-{
-   return grab_drawable(window);
-}
 void XClient::move_pointer(int x, int y)
 {
    Display *d = as_display(dpy_);

@@ -24,13 +24,12 @@ class XClient {
    XClient(const XClient &) = delete;
    XClient &operator=(const XClient &) = delete;
 
-   // A screenshot of the whole root window (or of the window given to
-   // grab_from), or of one window (by its X id) where the root cannot be
-   // read back, as under Xwayland. Throws when the server refuses.
+   // A screenshot of the whole root window, or of the window given to
+   // grab_from. Throws when the server refuses.
    Frame grab();
-   Frame grab_window(unsigned long window);
-   // What grab reads from now on: this window instead of the root, so that
-   // the waits work on a rootless server too.
+   // What grab reads from now on: this window (by its X id) instead of the
+   // root, so that the waits work where the root cannot be read back, as
+   // on a rootless Xwayland.
    void grab_from(unsigned long window);
    void move_pointer(int x, int y);
    // Presses and releases a key, by X keysym name ("space", "a", "Escape").

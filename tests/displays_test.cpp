@@ -162,10 +162,6 @@ TEST(ScreenComparison, ScreenOnlyMatchesWhereItFits)
    }
 }
 
-} // namespace
-
-namespace {
-
 // Servers that reach the program in other ways: with no shared memory
 // (the library's X11 driver then sends every frame through the
 // connection), and over TCP, where shared memory cannot be used either.
@@ -200,8 +196,8 @@ TEST_P(Transports, FramesAreExact)
 {
    const auto [transport, depth] = GetParam();
    std::optional<World> world;
-   if (const std::string why =
-           try_start(world, 24, 640, 480, transport.x_options);
+   if (const std::string why = try_start(world, 24, model::screen_w,
+                                         model::screen_h, transport.x_options);
        !why.empty())
       GTEST_SKIP() << "this X server cannot start here: " << why;
    XClient x(world->x.display());
@@ -247,8 +243,8 @@ TEST(SmallScreen, ShowsThePicturesMiddle)
    ASSERT_EQ(inside.size(), 1u);
    EXPECT_EQ(inside[0].x, -offset.x);
    EXPECT_EQ(inside[0].y, -offset.y);
-   EXPECT_EQ(inside[0].w, 640);
-   EXPECT_EQ(inside[0].h, 480);
+   EXPECT_EQ(inside[0].w, model::screen_w);
+   EXPECT_EQ(inside[0].h, model::screen_h);
    expect_quits_cleanly(p, x);
 }
 
@@ -275,7 +271,8 @@ TEST_P(EightBitServer, ProgramRunsAndAKeyEndsIt)
    if (!GetParam().empty())
       argv.push_back(GetParam());
    Process p(argv, world->env());
-   ASSERT_TRUE(wait_for_fullscreen_window(x, 640, 480)) << p.describe();
+   ASSERT_TRUE(wait_for_fullscreen_window(x, model::screen_w, model::screen_h))
+       << p.describe();
    ASSERT_TRUE(wait_stable(x)) << "no steady picture; " << p.describe();
    expect_quits_cleanly(p, x);
 }

@@ -3,17 +3,17 @@
 #include "corpus.hpp"
 #include "demo_pictures.hpp"
 #include "expect.hpp"
-#include "png.hpp"
 #include "header_check.hpp"
 #include "pictures.hpp"
+#include "png.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <random>
+#include <sstream>
 
 using namespace kit;
 
@@ -369,9 +369,9 @@ TEST_P(Storms, StopSignalsEndTheRunByThemselvesUnlessIgnored)
 {
    XClient x(world.x.display());
    const Frame before = x.grab();
-   // Start-up with these pictures takes long enough to be hit: loading and
-   // making the sprite from them takes about half a second on a quiet
-   // machine, after the program's window has appeared.
+   // Start-up with these pictures takes long enough to be hit: after the
+   // program's window has appeared, loading the first picture alone took
+   // 0.29 s here, and the second and the sprite's alpha pass come after.
    AppDir slow(GetParam(), false);
    slow.put("allegro.pcx",
             pictures::encode_pcx_rgb(pictures::make_picture(3000, 2000)));

@@ -79,8 +79,8 @@ TEST_P(UnderWeston, OwnWindowShowsTheFrameAtTopLeftAndAKeyEndsIt)
    ASSERT_EQ(inside.size(), 1u);
    EXPECT_EQ(inside[0].x, 0);
    EXPECT_EQ(inside[0].y, 0);
-   EXPECT_EQ(inside[0].w, 640);
-   EXPECT_EQ(inside[0].h, 480);
+   EXPECT_EQ(inside[0].w, model::screen_w);
+   EXPECT_EQ(inside[0].h, model::screen_h);
    expect_quits_cleanly(p, x);
    EXPECT_TRUE(poll_until(after(patience), [&] {
       return x.viewable_windows() == windows_before;
