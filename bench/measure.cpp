@@ -332,7 +332,7 @@ void put_startup_pictures(AppDir &app, const std::string &kind, int w, int h)
    }
 }
 
-// Start-up against picture size, with the header check and without, at 32
+// Start-up against picture size, with the checked reader and without, at 32
 // bits, for every kind of pictures.
 void startup_scaling(World &world, Results &res)
 {

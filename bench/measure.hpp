@@ -52,7 +52,7 @@ struct ScalePoint {
 // Start-up with one kind of pictures at one size, both pictures true
 // colour at that size: instructions from exec to the end of the first
 // frame, of the program and of veilsprite_unchecked, the same program
-// without its header check.
+// without its checked PCX reader.
 struct StartupPoint {
    std::string kind; // one of startup_kinds()
    int w, h;

@@ -1,5 +1,5 @@
 // Hand-made PCX files, good and bad, for the robustness tests, the direct
-// tests of the program's header check, and as the fuzzer's seeds. Where a
+// tests of the program's checked loading, and as the fuzzer's seeds. Where a
 // case sits at one of the check's limits, its neighbour one step across the
 // limit is a case too.
 #pragma once

@@ -1,9 +1,10 @@
 // The program's source, compiled here with its main renamed, so that the
-// check tested and fuzzed is exactly the one the program runs; and the
-// reference it is held to.
+// checked loading tested and fuzzed is exactly the one the program runs;
+// and the reference it is held to.
 #include "header_check.hpp"
 
 #include "files.hpp"
+#include "offscreen.hpp"
 
 #include <stdexcept>
 
@@ -15,7 +16,16 @@ namespace kit {
 
 bool pcx_is_loadable(const std::string &path)
 {
-   return ::pcx_is_loadable(path.c_str()) != 0;
+   // What the library reads does not depend on the depth it converts to.
+   start_offscreen();
+   const int depth = get_color_depth();
+   set_color_depth(32);
+   BITMAP *picture = load_checked_pcx(path.c_str());
+   set_color_depth(depth);
+   if (!picture)
+      return false;
+   destroy_bitmap(picture);
+   return true;
 }
 
 bool reference_pcx_is_loadable(const std::string &path)

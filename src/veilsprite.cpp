@@ -13,142 +13,145 @@
 
 #include <limits.h>
 #include <signal.h>
-#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-/* Reads the PCX file at `path`, without decoding it, and says whether the
- * library's loader reads it cleanly and right. That loader believes the
- * header: a huge or inverted size, a wild line length or pixel data that
- * ends too soon make it write past its buffers, spin for seconds or make up
- * pixels, and a one-plane picture whose palette it cannot find leaves it
- * reading uninitialised memory. */
-static int pcx_is_loadable(const char *path)
-{
-   /* The data is read in blocks, with room after each for a word of stop
-    * bytes. Words are tested through masks: `top` holds each byte's top
-    * bit, and `even` the bytes at offsets 0, 2, 4 and 6 of a word read from
-    * memory, whatever the machine's byte order. */
-   enum { block = 65536 };
-   static const unsigned char alternate[8] = {0xFF, 0, 0xFF, 0,
-                                              0xFF, 0, 0xFF, 0};
-   const uint64_t top = 0x8080808080808080, ones = 0x0101010101010101;
-   unsigned char h[128], b[block + 8], *marker = NULL;
-   uint64_t w, even;
-   long size = 0, at = 128, n, i = 0, j, scan, x = 0, count;
-   int width, height, planes, line, runs = 0, ok;
-   FILE *f = fopen(path, "rb");
+/* A PCX file on its way into the library's loader, which reads it through
+ * the functions below: they note whether it asked for a byte past the end. */
+struct pcx_reads {
+   FILE *file;
+   int past_end;
+};
 
-   if (!f)
-      return 0;
-   memcpy(&even, alternate, sizeof(even));
-   ok = fread(h, 1, sizeof(h), f) == sizeof(h) && fseek(f, 0, SEEK_END) == 0 &&
-        (size = ftell(f)) >= 0 && fseek(f, 128, SEEK_SET) == 0;
-   /* 8 bits per plane (byte 3); run-length encoded (byte 2 is 1), or plain
-    * (0), which the loader decodes as run-length data all the same. */
-   ok = ok && h[0] == 10 && (h[2] == 1 || h[2] == 0) && h[3] == 8;
+static int pcx_getc(void *userdata)
+{
+   struct pcx_reads *r = (struct pcx_reads *)userdata;
+   int c = getc_unlocked(r->file);
+   if (c == EOF)
+      r->past_end = 1;
+   return c;
+}
+
+static int pcx_ungetc(int c, void *userdata)
+{
+   return ungetc(c, ((struct pcx_reads *)userdata)->file);
+}
+
+static long pcx_fread(void *p, long n, void *userdata)
+{
+   struct pcx_reads *r = (struct pcx_reads *)userdata;
+   long got = (long)fread(p, 1, n, r->file);
+   if (got < n)
+      r->past_end = 1;
+   return got;
+}
+
+/* At the end when no byte is left, as for the library's own files. */
+static int pcx_feof(void *userdata)
+{
+   FILE *file = ((struct pcx_reads *)userdata)->file;
+   int c = getc_unlocked(file);
+   return c == EOF || ungetc(c, file) == EOF;
+}
+
+static int pcx_fseek(void *userdata, int offset)
+{
+   return fseek(((struct pcx_reads *)userdata)->file, offset, SEEK_CUR) ? -1
+                                                                        : 0;
+}
+
+static int pcx_ferror(void *userdata)
+{
+   return ferror(((struct pcx_reads *)userdata)->file);
+}
+
+static int pcx_fclose(void *userdata)
+{
+   return fclose(((struct pcx_reads *)userdata)->file);
+}
+
+/* Nothing is ever written. */
+static int pcx_putc(int c, void *userdata)
+{
+   (void)c;
+   (void)userdata;
+   return EOF;
+}
+
+static long pcx_fwrite(const void *p, long n, void *userdata)
+{
+   (void)p;
+   (void)n;
+   (void)userdata;
+   return 0;
+}
+
+/* The library's PCX reader, given only files it reads cleanly and right,
+ * and its picture kept only when it read no further than the file goes.
+ * That reader believes the header: a huge or inverted size or a wild line
+ * length make it write past its buffers or spin for seconds, and pixel
+ * data or a palette that ends too soon makes it make up pixels from bytes
+ * that are not there. */
+static BITMAP *load_checked_pcx(const char *path)
+{
+   static const PACKFILE_VTABLE reads = {pcx_fclose, pcx_getc, pcx_ungetc,
+                                         pcx_fread,  pcx_putc, pcx_fwrite,
+                                         pcx_fseek,  pcx_feof, pcx_ferror};
+   struct pcx_reads r = {NULL, 0};
+   PALETTE palette;
+   unsigned char h[128];
+   long size = 0;
+   long long scan, i;
+   int width, height, c, ok;
+   PACKFILE *f;
+   BITMAP *picture;
+
+   /* The library picks its reader by the name's extension, as for a path
+    * cut short: only a PCX name gets this one. */
+   if (ustricmp(get_extension(path), "pcx") != 0)
+      return load_bitmap(path, NULL);
+   if (!(r.file = fopen(path, "rb")))
+      return NULL;
+   ok = fread(h, 1, sizeof(h), r.file) == sizeof(h) &&
+        fseek(r.file, 0, SEEK_END) == 0 && (size = ftell(r.file)) >= 0 &&
+        fseek(r.file, 128, SEEK_SET) == 0;
+   /* 8 bits per plane (byte 3), in one plane or three; run-length encoded
+    * (byte 2 is 1), or plain (0), which the reader decodes as run-length
+    * data all the same. */
+   ok = ok && h[0] == 10 && (h[2] == 1 || h[2] == 0) && h[3] == 8 &&
+        (h[65] == 1 || h[65] == 3);
    width = (h[8] | h[9] << 8) - (h[4] | h[5] << 8) + 1;
    height = (h[10] | h[11] << 8) - (h[6] | h[7] << 8) + 1;
-   planes = h[65];
-   line = h[66] | h[67] << 8;
-   ok = ok && (planes == 1 || planes == 3) && width >= 1 && height >= 1;
+   ok = ok && width >= 1 && height >= 1;
    /* The 32-bit copy of the picture must fit in what an int can count. */
    ok = ok && (long long)width * height * 4 <= INT_MAX;
    /* Lines hold the width, padded by at most one byte to an even length. */
-   ok = ok && line >= width && line <= width + 1;
-   /* The pixel data, read in blocks, a line at a time as the loader reads
-    * it: a byte with both top bits set repeats the next byte as often as
-    * its low six bits say, any other byte is one pixel, and a run that goes
-    * past the end of a line (`scan` bytes, every plane's line) is cut
-    * there. `at` is the place in the file of the block's first byte, and
-    * at + i that of the next byte to read, past the block when a run's
-    * count ends it.
-    *
-    * In a word w, w & (w << 1) & top keeps the top bit of each byte that
-    * has both top bits set: the shift moves every byte's bit 6 to its bit 7
-    * (and its bit 7 to bit 0 of the byte above it, which the mask drops),
-    * so each byte is tested on its own and the byte order does not matter. */
-   scan = (long)line * planes;
-   while (ok && height > 0 && (n = (long)fread(b, 1, block, f)) > i) {
-      /* Stop bytes: a stretch of pixels ends at the data's end. */
-      memset(b + n, 0xC0, 8);
-      while (i < n) {
-         if (b[i] < 0xC0) {
-            /* A stretch of pixels up to the next run byte: a word at a
-             * time while the word holds none, then a byte at a time. */
-            j = i + 1;
-            if (b[j] < 0xC0) {
-               for (;; j += 8) {
-                  memcpy(&w, b + j, sizeof(w));
-                  if (w & (w << 1) & top)
-                     break;
-               }
-               while (b[j] < 0xC0)
-                  j++;
-            }
-            /* Its pixels end whole lines, or the last one, which ends the
-             * data after its last byte. */
-            x += j - i;
-            i = j;
-            if (x >= scan) {
-               if (x / scan >= height) {
-                  i -= x - height * scan;
-                  height = 0;
-                  break;
-               }
-               height -= x / scan;
-               x %= scan;
-            }
-         }
-         else {
-            /* Runs in a row, four at a time while a word holds four (a
-             * byte at each even offset has both top bits set) and they
-             * end no line: their counts are added up in the word's top
-             * byte by the multiplication, which cannot carry as four
-             * counts make at most 252. */
-            runs = 1;
-            if (b[i + 2] >= 0xC0)
-               while (n - i >= 8) {
-                  memcpy(&w, b + i, sizeof(w));
-                  if ((w & (w << 1) & top & even) != (top & even))
-                     break;
-                  count =
-                      (long)(((w & even & 0x3F3F3F3F3F3F3F3F) * ones) >> 56);
-                  if (x + count >= scan)
-                     break;
-                  x += count;
-                  i += 8;
-               }
-            /* Then one run, cut at the end of its line. */
-            if (i < n && b[i] >= 0xC0) {
-               x += b[i] & 0x3F;
-               i += 2;
-               if (x >= scan) {
-                  x = 0;
-                  if (--height == 0)
-                     break;
-               }
-            }
-         }
-      }
-      at += n;
-      i -= n;
+   scan = (long long)(h[66] | h[67] << 8);
+   ok = ok && scan >= width && scan <= width + 1;
+   /* Each line (all its planes) is decoded on its own: a byte with both top
+    * bits set repeats the next byte up to 63 times, cut at the line's end, and
+    * any other byte is one pixel. So no two bytes of data make more than
+    * 63 pixels, and a file too short for that holds too little. */
+   scan *= h[65];
+   ok = ok && 2 * scan * height <= 63LL * (size - 128);
+   /* Plain data reads right only if none of it reads as a run. */
+   for (i = 0; ok && h[2] == 0 && i < scan * height; i++)
+      ok = (c = getc_unlocked(r.file)) != EOF && c < 0xC0;
+   if (!ok || fseek(r.file, 0, SEEK_SET) != 0 ||
+       !(f = pack_fopen_vtable(&reads, &r))) {
+      fclose(r.file);
+      return NULL;
    }
-   /* Every line is there; plain data reads right only without runs. */
-   at += i;
-   ok = ok && height == 0 && at <= size && (h[2] == 1 || !runs);
-   /* One plane: the first byte 12 after the pixel data (whatever lies
-    * between is skipped) marks the 768-byte palette. */
-   if (ok && planes == 1) {
-      ok = fseek(f, at, SEEK_SET) == 0;
-      while (ok && !marker && (n = (long)fread(b, 1, block, f)) > 0)
-         if (!(marker = (unsigned char *)memchr(b, 12, n)))
-            at += n;
-      ok = ok && marker && size - (at + (marker - b)) > 768;
+   /* A palette the reader cannot find it leaves as it was: blank. */
+   memset(palette, 0, sizeof(palette));
+   picture = load_pcx_pf(f, palette);
+   pack_fclose(f);
+   if (picture && r.past_end) {
+      destroy_bitmap(picture);
+      picture = NULL;
    }
-   fclose(f);
-   return ok;
+   return picture;
 }
 
 /* The stop signal that has come (SIGINT, SIGQUIT or SIGTERM), or 0. */
@@ -260,7 +263,7 @@ int main(int argc, char *argv[])
 
    /* Load the first picture beside the executable, at the screen's depth. */
    replace_filename(path, argv[0], "allegro.pcx", sizeof(path));
-   source_image = pcx_is_loadable(path) ? load_bitmap(path, NULL) : NULL;
+   source_image = load_checked_pcx(path);
    if (!source_image) {
       set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
       allegro_message("Error reading %s!\n", path);
@@ -280,7 +283,7 @@ int main(int argc, char *argv[])
 
    /* Load the second picture; only its brightness is used. */
    replace_filename(path, argv[0], "mysha.pcx", sizeof(path));
-   mask_image = pcx_is_loadable(path) ? load_bitmap(path, NULL) : NULL;
+   mask_image = load_checked_pcx(path);
    if (!mask_image) {
       set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
       allegro_message("Error reading %s!\n", path);

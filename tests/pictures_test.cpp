@@ -101,7 +101,10 @@ TEST_P(PictureLookup, OverlongPathIsCutAt255Bytes)
    fs::create_symlink(build_dir() + "/" + GetParam(), exe);
    const std::string cut = (dir + "/allegro.pcx").substr(0, 255);
    // Even a picture at the full name is not found: the cut path is loaded.
+   // A picture at the cut path is not read either: the library reads a
+   // picture by its name's extension, and the cut name has none.
    copy_file(build_dir() + "/allegro.pcx", dir + "/allegro.pcx");
+   copy_file(build_dir() + "/allegro.pcx", cut);
    expect_message({exe}, "Error reading " + cut + "!\n", world.env());
 }
 

@@ -19,7 +19,7 @@ using namespace kit;
 
 namespace {
 
-// The program's header check on its own, over every crafted file: each
+// The program's checked loading on its own, over every crafted file: each
 // case one step to either side of one of its limits.
 TEST(HeaderCheck, PassesExactlyTheFilesTheLoaderCanBeTrustedWith)
 {
@@ -137,12 +137,13 @@ TEST(HeaderCheck, AgreesWithTheReferenceOnEveryKeptPicture)
    }
 }
 
-// Pixel data where the check's steps end: stretches of pixels of every
-// length up to a few words, runs of every count alone and in rows (the
-// check takes four at a time), crossing line ends or not, and the last
-// line ending, or a run byte standing, at and around the end of a 64 KiB
-// block (the check reads the data in such blocks) and near the start.
-TEST(HeaderCheck, AgreesWithTheReferenceAroundWordsAndBlocks)
+// Pixel data of every shape where the lines and the data end: stretches of
+// pixels of every length, runs of every count alone and in rows, crossing
+// line ends or not; the data cut just before, at and after the last line's
+// end, near the start or a few 64 KiB in (past the ends of buffers that
+// read it); in both encodings, with one plane's palette whole, one byte
+// short or missing.
+TEST(HeaderCheck, AgreesWithTheReferenceWhereLinesAndDataEnd)
 {
    constexpr long block = 65536;
    TempDir dir;
@@ -328,6 +329,34 @@ TEST_P(MemoryExhaustion, EachLargeAllocationFailingEndsWithAMessage)
       EXPECT_TRUE(is_known) << "unexpected output: " << r.out;
    }
    ADD_FAILURE() << "more than 40 large allocations";
+}
+
+// A file far too short for the size its header gives is refused before its
+// picture is made: an allocation that size is never asked for.
+TEST_P(MemoryExhaustion, FileFarTooShortForItsSizeIsRefusedFirst)
+{
+   // 16000x16000 in three planes, 1 GB in 32 bits, with 2000 bytes of runs:
+   // up to 63 pixels every two bytes would still leave most lines out.
+   std::vector<std::uint8_t> b =
+       pictures::encode_pcx_rgb(pictures::Image(1, 1));
+   b.resize(128);
+   pictures::put16(b, 8, 16000 - 1);
+   pictures::put16(b, 10, 16000 - 1);
+   pictures::put16(b, 66, 16000);
+   for (int i = 0; i < 1000; i++)
+      b.insert(b.end(), {0xFF, 0x80});
+   AppDir app(program);
+   app.put("allegro.pcx", b);
+   TempDir scratch;
+   const std::string report = scratch / "failed";
+   const Env env = with_failing_allocation(world.env(), 64 << 20, 1, report);
+   Process p({app.exe(), depth}, env);
+   XClient x(world.x.display());
+   const Result r = quit_with_key(p, x);
+   expect_failure(r, "Error reading " + app.path("allegro.pcx") + "!\n");
+   EXPECT_FALSE(std::filesystem::exists(report))
+       << "an allocation of " << std::stol(read_file(report))
+       << " bytes was asked for";
 }
 #endif
 

@@ -1,4 +1,4 @@
-// Fuzz target for the picture path: the program's own header check, held
+// Fuzz target for the picture path: the program's checked loading, held
 // to the plain reference (a disagreement aborts), then the library's loader
 // and the program's picture work (the sprite's alpha pass, the tint, the
 // stretch) on memory bitmaps, with no display. Built
