@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -29,7 +29,12 @@ std::string read_file(const std::string &path)
    std::ifstream f(path, std::ios::binary);
    if (!f)
       throw std::runtime_error("cannot read " + path);
-   return {std::istreambuf_iterator<char>(f), {}};
+   // In blocks, as the stream buffer reads them, not a character at a time.
+   std::ostringstream bytes;
+   bytes << f.rdbuf();
+   if (f.bad())
+      throw std::runtime_error("cannot read " + path);
+   return bytes.str();
 }
 
 void write_file(const std::string &path, const std::string &text)

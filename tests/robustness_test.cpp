@@ -94,11 +94,14 @@ TEST(HeaderCheck, PassesExactlyWhatTheLibraryReadsCleanlyAndRight)
 }
 
 // The program's check and the byte-at-a-time reference give one verdict on
-// the file at `path`.
-::testing::AssertionResult agree(const std::string &path)
+// the file at `path`, which goes to `verdict` if given.
+::testing::AssertionResult agree(const std::string &path,
+                                 bool *verdict = nullptr)
 {
    const bool check = pcx_is_loadable(path),
               reference = reference_pcx_is_loadable(path);
+   if (verdict)
+      *verdict = check;
    if (check == reference)
       return ::testing::AssertionSuccess();
    return ::testing::AssertionFailure()
@@ -241,8 +244,9 @@ TEST(HeaderCheck, AgreesWithTheReferenceWhereLinesAndDataEnd)
                                std::to_string(end) + ", encoding " +
                                std::to_string(encoding) + ", " +
                                std::to_string(tail.size()) + " bytes after");
-                  ASSERT_TRUE(agree(path));
-                  (reference_pcx_is_loadable(path) ? passed : refused)++;
+                  bool loadable;
+                  ASSERT_TRUE(agree(path, &loadable));
+                  (loadable ? passed : refused)++;
                }
    }
    // Both verdicts come up, often.
