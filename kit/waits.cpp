@@ -31,15 +31,26 @@ Mismatch show_at(XClient &x, Point at, const model::Screen &want,
 {
    Mismatch last;
    std::vector<std::uint32_t> compared; // the shot `last` is about
+   // The first motion once the program shows a picture (before that it
+   // may not be reading motions yet). Then again while the screen does
+   // not show `want`: soon, as a motion that is missed is usually seen the
+   // next time, and then less often, so that a slow program (a longer
+   // timeout says so) gets time to draw.
+   bool moved = false;
    auto next_move = Clock::now();
+   milliseconds gap = timeout / 200;
+   const milliseconds longest_gap = timeout / 60;
    poll_until(
        after(timeout),
        [&] {
-          if (Clock::now() >= next_move) {
-             point_at(x, {origin.x + at.x, origin.y + at.y});
-             next_move = Clock::now() + milliseconds(500);
-          }
           Frame shot = x.grab();
+          if (Clock::now() >= next_move && (moved || !shot.all_black())) {
+             point_at(x, {origin.x + at.x, origin.y + at.y});
+             moved = true;
+             next_move = Clock::now() + gap;
+             gap = std::min(2 * gap, longest_gap);
+             shot = x.grab();
+          }
           // The same pixels as the shot compared last time: the same
           // answer.
           if (shot.raw == compared && last)
