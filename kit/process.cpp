@@ -306,10 +306,13 @@ std::string display_number(const std::string &out)
 
 XServer::XServer(int x_depth, int w, int h, const std::string &options)
     // Its warnings go nowhere: a pipe nobody reads could fill and stall it.
+    // Without GLX, which the library does not use: loading the OpenGL
+    // drivers was half of the server's start (about 70 ms of CPU).
     : xvfb_({"/bin/sh", "-c",
              "exec Xvfb -displayfd 1 -screen 0 " + std::to_string(w) + "x" +
                  std::to_string(h) + "x" + std::to_string(x_depth) +
-                 " -nolisten tcp -noreset " + options + " 2>/dev/null"},
+                 " -nolisten tcp -noreset -extension GLX " + options +
+                 " 2>/dev/null"},
             {{"PATH", "/usr/bin:/bin"}}, "",
             // It removes its lock file and socket as it ends on SIGTERM.
             SIGTERM)
