@@ -27,25 +27,19 @@ struct Channel {
    }
 };
 
-} // namespace
-
-Mismatch compare_screen(const model::Screen &want, const Frame &got,
-                        Point origin, Precision precision)
+bool fits(const model::Screen &want, const Frame &got, Point origin)
 {
-   Mismatch m;
-   if (origin.x < 0 || origin.y < 0 || origin.x + want.w > got.w ||
-       origin.y + want.h > got.h) {
-      m.size_differs = true;
-      m.origin_x = origin.x;
-      m.origin_y = origin.y;
-      m.expected = want.rgb();
-      m.got = got.rgb;
-      return m;
-   }
+   return origin.x >= 0 && origin.y >= 0 && origin.x + want.w <= got.w &&
+          origin.y + want.h <= got.h;
+}
+
+// The channels as compared; their compared bits into `bits`.
+void set_up(Channel ch[3], int bits[3], const model::Screen &want,
+            const Frame &got, Precision precision)
+{
    const model::Format f = model::format(want.depth, want.order);
    const int lib_bits[3] = {f.rbits, f.gbits, f.bbits},
              lib_shift[3] = {f.rshift, f.gshift, f.bshift};
-   Channel ch[3];
    for (int c = 0; c < 3; c++) {
       Channel &k = ch[c];
       k.shift = lib_shift[c];
@@ -56,37 +50,72 @@ Mismatch compare_screen(const model::Screen &want, const Frame &got,
       k.compared_bits = precision == Precision::server_bits
                             ? k.got_bits
                             : std::min(k.bits, k.got_bits);
-      m.bits[c] = k.compared_bits;
+      bits[c] = k.compared_bits;
       for (unsigned v = 0; v < 1u << k.bits; v++)
          k.expected.push_back(
              precision == Precision::server_bits
                  ? model::to_visual(want.depth, c, v, k.got_bits)
                  : v >> (k.bits - k.compared_bits));
    }
-   const auto row = [&](int y) {
-      return &got.raw[static_cast<std::size_t>(origin.y + y) * got.w +
-                      origin.x];
-   };
+}
+
+const std::uint32_t *shot_row(const Frame &got, Point origin, int y)
+{
+   return &got.raw[static_cast<std::size_t>(origin.y + y) * got.w + origin.x];
+}
+
+// Whether every pixel agrees (the screen fitting in the shot); pixels the
+// same as the one before on both sides need no second look.
+bool agree(const Channel ch[3], const model::Screen &want, const Frame &got,
+           Point origin, Precision precision)
+{
    const auto differs = [&](std::uint32_t w, std::uint32_t g) {
-      for (const Channel &k : ch)
-         if (k.want(w) != k.got(g, precision))
+      for (int c = 0; c < 3; c++)
+         if (ch[c].want(w) != ch[c].got(g, precision))
             return true;
       return false;
    };
-   // First only whether they agree, which is the usual answer; pixels the
-   // same as the one before on both sides need no second look.
-   bool agree = true;
-   for (int y = 0; y < want.h && agree; y++) {
+   for (int y = 0; y < want.h; y++) {
       const std::uint32_t *w = &want.px[static_cast<std::size_t>(y) * want.w],
-                          *g = row(y);
+                          *g = shot_row(got, origin, y);
       for (int x = 0; x < want.w; x++)
          if ((x == 0 || w[x] != w[x - 1] || g[x] != g[x - 1]) &&
-             differs(w[x], g[x])) {
-            agree = false;
-            break;
-         }
+             differs(w[x], g[x]))
+            return false;
    }
-   if (agree)
+   return true;
+}
+
+} // namespace
+
+bool screen_matches(const model::Screen &want, const Frame &got, Point origin,
+                    Precision precision)
+{
+   if (!fits(want, got, origin))
+      return false;
+   Channel ch[3];
+   int bits[3];
+   set_up(ch, bits, want, got, precision);
+   return agree(ch, want, got, origin, precision);
+}
+
+Mismatch compare_screen(const model::Screen &want, const Frame &got,
+                        Point origin, Precision precision)
+{
+   Mismatch m;
+   if (!fits(want, got, origin)) {
+      m.size_differs = true;
+      m.origin_x = origin.x;
+      m.origin_y = origin.y;
+      m.expected = want.rgb();
+      m.got = got.rgb;
+      return m;
+   }
+   Channel ch[3];
+   set_up(ch, m.bits, want, got, precision);
+   const auto row = [&](int y) { return shot_row(got, origin, y); };
+   // First only whether they agree, which is the usual answer.
+   if (agree(ch, want, got, origin, precision))
       return m;
    // They differ: every pixel, as compared and as 8-bit pictures.
    const auto widen = precision == Precision::server_bits ? widen_rounded

@@ -22,4 +22,10 @@ Mismatch compare_screen(const model::Screen &want, const Frame &got,
                         Point origin = {0, 0},
                         Precision precision = Precision::shared_bits);
 
+// Whether compare_screen would find no mismatch, without making one: for
+// waits that compare many shots before one agrees.
+bool screen_matches(const model::Screen &want, const Frame &got,
+                    Point origin = {0, 0},
+                    Precision precision = Precision::shared_bits);
+
 } // namespace kit

@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <poll.h>
+#include <regex>
 #include <sys/prctl.h>
 #include <sstream>
 #include <stdexcept>
@@ -53,6 +55,74 @@ std::vector<std::string> candidates(const std::string &name, const Env &env)
    for (std::string dir; std::getline(dirs, dir, ':');)
       paths.push_back(dir + "/" + name);
    return paths;
+}
+
+// A sanitizer's report, printed without symbols (the sanitizer builds'
+// tests run the programs with symbolize=0, as matching the suppressions by
+// module needs none), with each frame of its stacks given a name: the
+// function, inlined ones too, and the source line that addr2line reads
+// from the module, where it has them. Any other output is left as it was.
+std::string symbolized(const std::string &out)
+{
+   if (out.find("Sanitizer") == std::string::npos)
+      return out;
+   // "    #3 0x55d0c1a2b3c4  (/path/to/module+0x1b3c4)"
+   const std::regex frame(
+       R"(^(\s*#\d+ 0x[0-9a-f]+)\s+\((.+)\+(0x[0-9a-f]+)\)$)");
+   std::vector<std::string> lines;
+   std::map<std::string, std::vector<std::string>> offsets; // by module
+   std::istringstream in(out);
+   for (std::string line; std::getline(in, line);) {
+      std::smatch m;
+      if (std::regex_match(line, m, frame))
+         offsets[m[2]].push_back(m[3]);
+      lines.push_back(line);
+   }
+   std::map<std::pair<std::string, std::string>, std::string> names;
+   for (const auto &[module, offs] : offsets) {
+      std::vector<std::string> argv = {
+          "/usr/bin/addr2line", "-a", "-f", "-C", "-i", "-e", module};
+      argv.insert(argv.end(), offs.begin(), offs.end());
+      Process a2l(argv, {{"PATH", "/usr/bin:/bin"}});
+      const std::optional<Result> r = a2l.wait(milliseconds(60000));
+      if (!r || !r->exited || r->status != 0)
+         continue;
+      // Each address, then a function and its place for it and for each
+      // function it is inlined into.
+      std::istringstream a(r->out);
+      std::string at, function, place;
+      std::size_t n = 0;
+      for (std::string l; std::getline(a, l);) {
+         if (l.rfind("0x", 0) == 0) {
+            at = n < offs.size() ? offs[n++] : "";
+            continue;
+         }
+         if (function.empty()) {
+            function = l;
+            continue;
+         }
+         place = l;
+         std::string &name = names[{module, at}];
+         name += (name.empty() ? "in " : ", inlined into ") + function +
+                 (place.rfind("??", 0) == 0 ? "" : " " + place);
+         function.clear();
+      }
+   }
+   std::string result;
+   for (const std::string &line : lines) {
+      std::smatch m;
+      std::string shown = line;
+      if (std::regex_match(line, m, frame)) {
+         const auto it = names.find({m[2], m[3]});
+         if (it != names.end())
+            shown = m[1].str() + " " + it->second + " (" + m[2].str() + "+" +
+                    m[3].str() + ")";
+      }
+      result += shown + "\n";
+   }
+   if (!out.empty() && out.back() != '\n')
+      result.pop_back();
+   return result;
 }
 
 } // namespace
@@ -157,7 +227,7 @@ bool Process::reap()
       drain(20);
       return fd_ < 0;
    });
-   res.out = out_;
+   res.out = symbolized(out_);
    done_ = res;
    return true;
 }
@@ -236,10 +306,13 @@ std::string display_number(const std::string &out)
 
 XServer::XServer(int x_depth, int w, int h, const std::string &options)
     // Its warnings go nowhere: a pipe nobody reads could fill and stall it.
+    // Without GLX, which the library does not use: loading the OpenGL
+    // drivers was half of the server's start (about 70 ms of CPU).
     : xvfb_({"/bin/sh", "-c",
              "exec Xvfb -displayfd 1 -screen 0 " + std::to_string(w) + "x" +
                  std::to_string(h) + "x" + std::to_string(x_depth) +
-                 " -nolisten tcp -noreset " + options + " 2>/dev/null"},
+                 " -nolisten tcp -noreset -extension GLX " + options +
+                 " 2>/dev/null"},
             {{"PATH", "/usr/bin:/bin"}}, "",
             // It removes its lock file and socket as it ends on SIGTERM.
             SIGTERM)

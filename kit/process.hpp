@@ -75,9 +75,9 @@ Result run(const std::vector<std::string> &argv, const Env &env,
 
 // A private Xvfb, started with -displayfd so that it picks a free display
 // number itself (never the user's display); stopped on destruction. It
-// listens on its local socket only, unless `options` (more of Xvfb's
-// arguments, taken after the kit's own, as words for a shell) say
-// otherwise: "-listen tcp", "-extension MIT-SHM".
+// offers no GLX and listens on its local socket only, unless `options`
+// (more of Xvfb's arguments, taken after the kit's own, as words for a
+// shell) say otherwise: "-listen tcp", "-extension MIT-SHM".
 class XServer {
  public:
    XServer(int x_depth, int w, int h, const std::string &options = "");

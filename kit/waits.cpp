@@ -9,7 +9,7 @@ std::optional<Frame> wait_stable(XClient &x, milliseconds timeout)
    poll_until(
        after(timeout),
        [&] {
-          Frame f = x.grab();
+          Frame f = x.grab_pixels();
           same = !f.all_black() && f == last ? same + 1 : 0;
           last = std::move(f);
           return same >= 3;
@@ -17,39 +17,56 @@ std::optional<Frame> wait_stable(XClient &x, milliseconds timeout)
        milliseconds(15));
    if (same < 3)
       return std::nullopt;
+   x.widen(last);
    return last;
 }
 
 bool wait_for_frame(XClient &x, const Frame &want, milliseconds timeout)
 {
    return poll_until(
-       after(timeout), [&] { return x.grab() == want; }, milliseconds(15));
+       after(timeout), [&] { return x.grab_pixels() == want; },
+       milliseconds(15));
 }
 
 Mismatch show_at(XClient &x, Point at, const model::Screen &want,
                  milliseconds timeout, Point origin)
 {
-   Mismatch last;
-   std::vector<std::uint32_t> compared; // the shot `last` is about
+   // The first motion once the program shows a picture (before that it
+   // may not be reading motions yet). Then again while the screen does
+   // not show `want`: soon, as a motion that is missed is usually seen the
+   // next time, and then less often, so that a slow program (a longer
+   // timeout says so) gets time to draw.
+   bool moved = false;
    auto next_move = Clock::now();
+   milliseconds gap = timeout / 200;
+   const milliseconds longest_gap = timeout / 60;
+   Frame last; // the shot compared last
+   bool shown = false;
    poll_until(
        after(timeout),
        [&] {
-          if (Clock::now() >= next_move) {
+          Frame shot = x.grab_pixels();
+          if (Clock::now() >= next_move && (moved || !shot.all_black())) {
              point_at(x, {origin.x + at.x, origin.y + at.y});
-             next_move = Clock::now() + milliseconds(500);
+             moved = true;
+             next_move = Clock::now() + gap;
+             gap = std::min(2 * gap, longest_gap);
+             shot = x.grab_pixels();
           }
-          Frame shot = x.grab();
           // The same pixels as the shot compared last time: the same
           // answer.
-          if (shot.raw == compared && last)
+          if (!last.raw.empty() && shot.raw == last.raw)
              return false;
-          last = compare_screen(want, shot, origin);
-          compared = std::move(shot.raw);
-          return !last;
+          shown = screen_matches(want, shot, origin);
+          last = std::move(shot);
+          return shown;
        },
        milliseconds(15));
-   return last;
+   if (shown)
+      return {};
+   // Where the last shot differs, with its pictures.
+   x.widen(last);
+   return compare_screen(want, last, origin);
 }
 
 std::optional<Placed> wait_for_fullscreen_window(XClient &x, int w, int h,

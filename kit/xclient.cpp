@@ -266,7 +266,7 @@ struct XClient::Shared {
    }
 };
 
-Frame XClient::grab_drawable(unsigned long w)
+Frame XClient::grab_drawable(unsigned long w, bool widened)
 {
    Display *d = as_display(dpy_);
    Shared &shared = *shared_;
@@ -299,7 +299,8 @@ Frame XClient::grab_drawable(unsigned long w)
    f.masks[0] = static_cast<std::uint32_t>(wa.visual->red_mask);
    f.masks[1] = static_cast<std::uint32_t>(wa.visual->green_mask);
    f.masks[2] = static_cast<std::uint32_t>(wa.visual->blue_mask);
-   widen_all(d, wa.colormap, f);
+   if (widened)
+      widen_all(d, wa.colormap, f);
    return f;
 }
 
@@ -322,10 +323,30 @@ void XClient::grab_from(unsigned long window)
    grabbed_ = window;
 }
 
+unsigned long XClient::grabbed()
+{
+   return grabbed_ ? grabbed_ : DefaultRootWindow(as_display(dpy_));
+}
+
 Frame XClient::grab()
 {
-   return grab_drawable(grabbed_ ? grabbed_
-                                 : DefaultRootWindow(as_display(dpy_)));
+   return grab_drawable(grabbed(), true);
+}
+
+Frame XClient::grab_pixels()
+{
+   return grab_drawable(grabbed(), false);
+}
+
+void XClient::widen(Frame &f)
+{
+   Display *d = as_display(dpy_);
+   ErrorTrap trap(d);
+   XWindowAttributes wa;
+   if (!XGetWindowAttributes(d, grabbed(), &wa) || trap.error())
+      throw std::runtime_error("cannot read the attributes of window " +
+                               std::to_string(grabbed()) + ": " + trap.text());
+   widen_all(d, wa.colormap, f);
 }
 
 void XClient::move_pointer(int x, int y)

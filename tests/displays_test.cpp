@@ -113,6 +113,7 @@ TEST(ServerBits, MismatchBelowEightBitsIsPrintedAndMarked)
    want.h = 1;
    want.px.assign(2, 0x808080u);
 
+   EXPECT_FALSE(screen_matches(want, shot, {0, 0}, Precision::server_bits));
    const Mismatch m =
        compare_screen(want, shot, {0, 0}, Precision::server_bits);
    ASSERT_EQ(m.count, 1);
@@ -159,6 +160,9 @@ TEST(ScreenComparison, ScreenOnlyMatchesWhereItFits)
           << "a " << want.w << "x" << want.h << " screen at (" << row.origin.x
           << ", " << row.origin.y << ") in a " << row.shot.w << "x"
           << row.shot.h << " shot: " << m.describe();
+      EXPECT_EQ(screen_matches(want, row.shot, row.origin), row.matches)
+          << "screen_matches, at (" << row.origin.x << ", " << row.origin.y
+          << ") in a " << row.shot.w << "x" << row.shot.h << " shot";
    }
 }
 

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <dlfcn.h>
+#include <filesystem>
 #include <fstream>
 #include <fcntl.h>
 #include <string>
@@ -30,6 +35,44 @@ TEST(Process, ChildHasOnlyItsStandardDescriptors)
    // The shell's glob runs in the shell itself: its own 0, 1 and 2, and the
    // folder it reads.
    EXPECT_EQ(r.out, "0 1 2 3\n");
+}
+
+// A function with a name of its own for a sanitizer's report to point at.
+[[gnu::noinline]] int reported_function(int v)
+{
+   return v * 3 + 1;
+}
+
+// A sanitizer's report printed without symbols, as the sanitizer builds'
+// tests have the programs print them, reaches the test with the function
+// of each frame named; the rest of the output is as the child wrote it.
+TEST(Process, SanitizerReportsGetTheirFramesNamed)
+{
+   Dl_info info;
+   ASSERT_NE(dladdr(reinterpret_cast<void *>(&reported_function), &info), 0);
+   char offset[32];
+   std::snprintf(offset, sizeof offset, "0x%lx",
+                 static_cast<unsigned long>(
+                     reinterpret_cast<std::uintptr_t>(&reported_function) -
+                     reinterpret_cast<std::uintptr_t>(info.dli_fbase)));
+   const std::string exe = std::filesystem::read_symlink("/proc/self/exe"),
+                     head = "==7==ERROR: LeakSanitizer: detected memory leaks",
+                     frame = "    #1 0x1234  (" + exe + "+" + offset + ")";
+   const Result r =
+       run({"/bin/sh", "-c", "printf '%s\\n' \"$0\" \"$1\" end", head, frame},
+           plain_env);
+   // The function, and its place where the test has debugging information.
+   const std::string named =
+       "    #1 0x1234 in (anonymous namespace)::reported_function(int)";
+   EXPECT_EQ(r.out.rfind(head + "\n" + named, 0), 0u) << r.out;
+   const std::string tail = " (" + exe + "+" + offset + ")\nend\n";
+   EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), tail.size())),
+             tail)
+       << r.out;
+   // Other output is left alone, frames and all.
+   const Result plain =
+       run({"/bin/sh", "-c", "printf '%s\\n' \"$0\"", frame}, plain_env);
+   EXPECT_EQ(plain.out, frame + "\n");
 }
 
 // The processes started by `pid`.

@@ -269,13 +269,14 @@ INSTANTIATE_TEST_SUITE_P(Depths16And32, CraftedFiles,
 
 TEST_P(CraftedFiles, EachEndsWithTheMessageOrRunsNormally)
 {
+   // One connection to the server for all the runs, one after the other.
+   XClient x(world.x.display());
    for (const Crafted &c : crafted_pictures()) {
       for (const char *role : {"allegro.pcx", "mysha.pcx"}) {
          SCOPED_TRACE(c.name + " as " + role);
          AppDir app(program);
          app.put(role, c.bytes);
          Process p({app.exe(), depth}, world.env());
-         XClient x(world.x.display());
          if (c.outcome == Crafted::loads) {
             EXPECT_TRUE(wait_stable(x)) << "no steady picture on the screen";
          }
@@ -311,12 +312,12 @@ TEST_P(MemoryExhaustion, EachLargeAllocationFailingEndsWithAMessage)
        out_of_memory_message(model::screen_w, model::screen_h),
        "Error reading " + app.path("allegro.pcx") + "!\n",
        "Error reading " + app.path("mysha.pcx") + "!\n"};
+   XClient x(world.x.display());
    for (int n = 1; n <= 40; n++) {
       SCOPED_TRACE("failing large allocation " + std::to_string(n));
       std::filesystem::remove(report);
       const Env env = with_failing_allocation(world.env(), 65536, n, report);
       Process p({app.exe(), depth}, env);
-      XClient x(world.x.display());
       Result r = quit_with_key(p, x);
       ASSERT_TRUE(r.exited) << r.describe();
       if (r.status == 0) {
