@@ -6,6 +6,7 @@
 #include "files.hpp"
 #include "offscreen.hpp"
 
+#include <cstdio>
 #include <stdexcept>
 
 #define main veilsprite_main
@@ -16,10 +17,18 @@ namespace kit {
 
 bool pcx_is_loadable(const std::string &path)
 {
-   // What the library reads does not depend on the depth it converts to.
+   // What the library reads does not depend on the depth it converts to:
+   // a picture is loaded at its own (8 bits in one plane, 24 in three), as
+   // that is the quickest, with nothing to convert.
    start_offscreen();
    const int depth = get_color_depth();
-   set_color_depth(32);
+   unsigned char header[66] = {};
+   if (FILE *f = std::fopen(path.c_str(), "rb")) {
+      if (std::fread(header, 1, sizeof(header), f) != sizeof(header))
+         header[65] = 0;
+      std::fclose(f);
+   }
+   set_color_depth(header[65] == 1 ? 8 : 24);
    BITMAP *picture = load_checked_pcx(path.c_str());
    set_color_depth(depth);
    if (!picture)
