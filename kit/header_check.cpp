@@ -22,10 +22,9 @@ bool pcx_is_loadable(const std::string &path)
    // that is the quickest, with nothing to convert.
    start_offscreen();
    const int depth = get_color_depth();
-   unsigned char header[66] = {};
+   unsigned char header[66] = {}; // what a short file lacks stays 0
    if (FILE *f = std::fopen(path.c_str(), "rb")) {
-      if (std::fread(header, 1, sizeof(header), f) != sizeof(header))
-         header[65] = 0;
+      (void)std::fread(header, 1, sizeof(header), f);
       std::fclose(f);
    }
    set_color_depth(header[65] == 1 ? 8 : 24);

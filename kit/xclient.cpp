@@ -183,6 +183,17 @@ std::vector<Placed> placed_children(Display *d, Window window, Keep keep)
    return out;
 }
 
+// The window's attributes; throws when the server refuses them.
+XWindowAttributes attributes(Display *d, unsigned long w)
+{
+   ErrorTrap trap(d);
+   XWindowAttributes wa;
+   if (!XGetWindowAttributes(d, w, &wa) || trap.error())
+      throw std::runtime_error("cannot read the attributes of window " +
+                               std::to_string(w) + ": " + trap.text());
+   return wa;
+}
+
 } // namespace
 
 // A picture read through memory shared with the server (MIT-SHM), where the
@@ -270,11 +281,8 @@ Frame XClient::grab_drawable(unsigned long w, bool widened)
 {
    Display *d = as_display(dpy_);
    Shared &shared = *shared_;
+   const XWindowAttributes wa = attributes(d, w);
    ErrorTrap trap(d);
-   XWindowAttributes wa;
-   if (!XGetWindowAttributes(d, w, &wa) || trap.error())
-      throw std::runtime_error("cannot read the attributes of window " +
-                               std::to_string(w) + ": " + trap.text());
    Frame f;
    f.w = wa.width;
    f.h = wa.height;
@@ -341,12 +349,7 @@ Frame XClient::grab_pixels()
 void XClient::widen(Frame &f)
 {
    Display *d = as_display(dpy_);
-   ErrorTrap trap(d);
-   XWindowAttributes wa;
-   if (!XGetWindowAttributes(d, grabbed(), &wa) || trap.error())
-      throw std::runtime_error("cannot read the attributes of window " +
-                               std::to_string(grabbed()) + ": " + trap.text());
-   widen_all(d, wa.colormap, f);
+   widen_all(d, attributes(d, grabbed()).colormap, f);
 }
 
 void XClient::move_pointer(int x, int y)

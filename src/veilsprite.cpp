@@ -102,7 +102,7 @@ static BITMAP *load_checked_pcx(const char *path)
    PALETTE palette;
    unsigned char h[128];
    long size = 0;
-   long long scan, i;
+   long long line, scan, i;
    int width, height, c, ok;
    PACKFILE *f;
    BITMAP *picture;
@@ -127,13 +127,14 @@ static BITMAP *load_checked_pcx(const char *path)
    /* The 32-bit copy of the picture must fit in what an int can count. */
    ok = ok && (long long)width * height * 4 <= INT_MAX;
    /* Lines hold the width, padded by at most one byte to an even length. */
-   scan = (long long)(h[66] | h[67] << 8);
-   ok = ok && scan >= width && scan <= width + 1;
-   /* Each line (all its planes) is decoded on its own: a byte with both top
-    * bits set repeats the next byte up to 63 times, cut at the line's end, and
-    * any other byte is one pixel. So no two bytes of data make more than
-    * 63 pixels, and a file too short for that holds too little. */
-   scan *= h[65];
+   line = h[66] | h[67] << 8;
+   ok = ok && line >= width && line <= width + 1;
+   /* Each line, all its planes (`scan` bytes), is decoded on its own: a
+    * byte with both top bits set repeats the next byte up to 63 times, cut
+    * at the line's end, and any other byte is one pixel. So no two bytes of
+    * data make more than 63 pixels, and a file too short for that holds too
+    * little. */
+   scan = line * h[65];
    ok = ok && 2 * scan * height <= 63LL * (size - 128);
    /* Plain data reads right only if none of it reads as a run. */
    for (i = 0; ok && h[2] == 0 && i < scan * height; i++)
