@@ -4,17 +4,28 @@ namespace kit {
 
 std::optional<Frame> wait_stable(XClient &x, milliseconds timeout)
 {
+   // The first picture, looked for at the pace of a program starting; then
+   // the same picture on three more grabs close together (the program
+   // burns a core for as long as the wait lasts).
+   const auto deadline = after(timeout);
    Frame last;
+   poll_until(
+       deadline,
+       [&] {
+          last = x.grab_pixels();
+          return !last.all_black();
+       },
+       milliseconds(15));
    int same = 0;
    poll_until(
-       after(timeout),
+       deadline,
        [&] {
           Frame f = x.grab_pixels();
           same = !f.all_black() && f == last ? same + 1 : 0;
           last = std::move(f);
           return same >= 3;
        },
-       milliseconds(15));
+       milliseconds(5));
    if (same < 3)
       return std::nullopt;
    x.widen(last);
@@ -38,7 +49,7 @@ Mismatch show_at(XClient &x, Point at, const model::Screen &want,
    // timeout says so) gets time to draw.
    bool moved = false;
    auto next_move = Clock::now();
-   milliseconds gap = timeout / 200;
+   milliseconds gap = timeout / 300;
    const milliseconds longest_gap = timeout / 60;
    Frame last; // the shot compared last
    bool shown = false;

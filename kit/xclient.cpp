@@ -359,6 +359,18 @@ void XClient::move_pointer(int x, int y)
    XSync(d, False);
 }
 
+Point XClient::pointer()
+{
+   Display *d = as_display(dpy_);
+   Window root, child;
+   int x = 0, y = 0, wx, wy;
+   unsigned mask;
+   if (!XQueryPointer(d, DefaultRootWindow(d), &root, &child, &x, &y, &wx, &wy,
+                      &mask))
+      throw std::runtime_error("the pointer is on another screen");
+   return {x, y};
+}
+
 void XClient::tap_key(const char *name)
 {
    Display *d = as_display(dpy_);
@@ -438,7 +450,9 @@ bool XClient::has_extension(const char *name)
 
 void point_at(XClient &x, Point at)
 {
-   x.move_pointer(at.x > 0 ? at.x - 1 : at.x + 1, at.y);
+   const Point now = x.pointer();
+   if (now.x == at.x && now.y == at.y) // a step aside first
+      x.move_pointer(at.x > 0 ? at.x - 1 : at.x + 1, at.y);
    x.move_pointer(at.x, at.y);
 }
 

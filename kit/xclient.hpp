@@ -37,6 +37,8 @@ class XClient {
    // on a rootless Xwayland.
    void grab_from(unsigned long window);
    void move_pointer(int x, int y);
+   // Where the pointer is on the screen.
+   Point pointer();
    // Presses and releases a key, by X keysym name ("space", "a", "Escape").
    void tap_key(const char *name);
    // Top-level windows that are mapped and viewable.
@@ -63,7 +65,9 @@ class XClient {
    unsigned long grabbed_ = 0; // 0: the root
 };
 
-// Puts the pointer at `at` with a real motion, even if it is there already.
+// Puts the pointer at `at` with a real motion, even if it is there already:
+// one motion straight there, as the library can miss the second of two
+// motions close together (and draw its sprite a pixel short).
 void point_at(XClient &x, Point at);
 
 } // namespace kit
