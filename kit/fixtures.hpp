@@ -6,6 +6,7 @@
 #include "files.hpp"
 #include "model.hpp"
 #include "process.hpp"
+#include "server_pool.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -39,14 +40,17 @@ std::string out_of_memory_message(int w, int h);
 void write_netpbm_pcx(const std::string &path, const pictures::Image &image,
                       bool one_plane);
 
-// One test's world: a private X server (with more of Xvfb's options, if
-// any) and a HOME of its own.
+// One test's world: an X server (with more of Xvfb's options, if any) and
+// a HOME of its own. The server is one of the run's pooled ones where the
+// run keeps them and the kind is theirs, unless the test asks for its own
+// (a test that ends its server, for one).
 struct World {
-   XServer x;
+   TestServer x;
    TempDir home;
    explicit World(int x_depth = 24, int w = model::screen_w,
-                  int h = model::screen_h, const std::string &x_options = "")
-       : x(x_depth, w, h, x_options)
+                  int h = model::screen_h, const std::string &x_options = "",
+                  Sharing sharing = Sharing::pooled)
+       : x(x_depth, w, h, x_options, sharing)
    {
    }
    Env env(const std::string &path = "/nonexistent") const

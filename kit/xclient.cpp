@@ -1,6 +1,7 @@
 #include "xclient.hpp"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
@@ -446,6 +447,37 @@ bool XClient::has_extension(const char *name)
 {
    int opcode, event, error;
    return XQueryExtension(as_display(dpy_), name, &opcode, &event, &error);
+}
+
+std::string XClient::root_text(const char *name)
+{
+   Display *d = as_display(dpy_);
+   const Atom property = XInternAtom(d, name, True);
+   if (property == None)
+      return "";
+   Atom type;
+   int format;
+   unsigned long n, left;
+   unsigned char *data = nullptr;
+   std::string text;
+   if (XGetWindowProperty(d, DefaultRootWindow(d), property, 0, 1024, False,
+                          XA_STRING, &type, &format, &n, &left,
+                          &data) == Success &&
+       type == XA_STRING && format == 8)
+      text.assign(reinterpret_cast<const char *>(data), n);
+   if (data)
+      XFree(data);
+   return text;
+}
+
+void XClient::set_root_text(const char *name, const std::string &value)
+{
+   Display *d = as_display(dpy_);
+   XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, name, False),
+                   XA_STRING, 8, PropModeReplace,
+                   reinterpret_cast<const unsigned char *>(value.data()),
+                   static_cast<int>(value.size()));
+   XSync(d, False);
 }
 
 void point_at(XClient &x, Point at)

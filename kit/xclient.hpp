@@ -55,6 +55,10 @@ class XClient {
    std::vector<Placed> children(unsigned long window);
    // Whether the server offers this extension ("MIT-SHM").
    bool has_extension(const char *name);
+   // A text property of the root window ("" where it has none), and
+   // setting one; the server keeps it when this client is gone.
+   std::string root_text(const char *name);
+   void set_root_text(const char *name, const std::string &value);
 
  private:
    struct Shared;

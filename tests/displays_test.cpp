@@ -287,8 +287,11 @@ TEST_P(EightBitServer, ProgramRunsAndAKeyEndsIt)
 // nothing running.
 TEST(ServerGoesAway, ProgramEndsWithinASecond)
 {
+   // A server of its own, as it ends it.
    std::optional<World> world;
-   if (const std::string why = try_start(world); !why.empty())
+   if (const std::string why = try_start(world, 24, model::screen_w,
+                                         model::screen_h, "", Sharing::own);
+       !why.empty())
       GTEST_SKIP() << "this X server cannot start here: " << why;
    AppDir app("veilsprite");
    Process p({app.exe(), "32"}, world->env());

@@ -1,0 +1,124 @@
+// Keeps the run's pooled X servers (kit/server_pool.hpp) for one run of
+// ctest, as a fixture's setup and cleanup.
+//
+//   server_pool start N   starts N servers and returns once they accept
+//                         connections, leaving a keeper process that holds
+//                         them until "stop", or until the process that ran
+//                         "start" (ctest) ends, however it ends
+//   server_pool stop      ends the keeper and its servers
+#include "server_pool.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The keeper: holds the pool until the run ends or it is asked to stop.
+// Says "ready" on `ready` once the servers accept connections, or why not.
+int keep(int n, int run, int ready)
+{
+   sigset_t stops;
+   sigemptyset(&stops);
+   for (int sig : {SIGTERM, SIGINT, SIGHUP})
+      sigaddset(&stops, sig);
+   sigprocmask(SIG_BLOCK, &stops, nullptr);
+   const int asked = signalfd(-1, &stops, SFD_CLOEXEC);
+   try {
+      kit::ServerPool pool(n);
+      (void)!write(ready, "ready\n", 6);
+      close(ready);
+      pollfd ends[2] = {{run, POLLIN, 0}, {asked, POLLIN, 0}};
+      while (poll(ends, 2, -1) < 0 && errno == EINTR) {
+      }
+      return 0;
+   } catch (const std::exception &e) {
+      const std::string why = std::string(e.what()) + "\n";
+      (void)!write(ready, why.data(), why.size());
+      return 1;
+   }
+}
+
+int start(int n)
+{
+   if (kit::server_pool_running()) {
+      std::fprintf(stderr, "server_pool: a pool runs already\n");
+      return 1;
+   }
+   // The run: whatever started this, ctest; the keeper ends when it does.
+   const int run = static_cast<int>(syscall(SYS_pidfd_open, getppid(), 0));
+   int ready[2];
+   if (run < 0 || pipe2(ready, O_CLOEXEC) != 0) {
+      std::perror("server_pool");
+      return 1;
+   }
+   const pid_t keeper = fork();
+   if (keeper < 0) {
+      std::perror("server_pool");
+      return 1;
+   }
+   if (keeper == 0) {
+      // Out of the run's session, and holding none of its files: ctest
+      // reads the test's output until every copy of it is closed.
+      setsid();
+      const int null = open("/dev/null", O_RDWR);
+      for (int fd = 0; fd < 3; fd++)
+         dup2(null, fd);
+      dup2(run, 3);
+      dup2(ready[1], 4);
+      close_range(5, ~0u, 0);
+      if (chdir("/") != 0)
+         _exit(1);
+      std::exit(keep(n, 3, 4));
+   }
+   close(ready[1]);
+   std::string said;
+   char buf[256];
+   ssize_t got;
+   while ((got = read(ready[0], buf, sizeof buf)) > 0)
+      said.append(buf, static_cast<std::size_t>(got));
+   if (said == "ready\n")
+      return 0;
+   std::fprintf(stderr, "server_pool: the servers did not start: %s",
+                said.empty() ? "the keeper ended\n" : said.c_str());
+   return 1;
+}
+
+int stop()
+{
+   const int keeper = kit::server_pool_keeper();
+   if (keeper == 0) {
+      kit::server_pool_running(); // takes down a list left behind
+      return 0;
+   }
+   kill(keeper, SIGTERM);
+   // Gone once its lock is free (it may not be reaped at once where no
+   // init reaps orphans, so its pid is no sign).
+   for (int i = 0; i < 1000 && kit::server_pool_keeper(); i++)
+      usleep(10000);
+   if (kit::server_pool_keeper()) {
+      std::fprintf(stderr, "server_pool: the keeper (pid %d) did not end\n",
+                   keeper);
+      return 1;
+   }
+   return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+   if (argc == 3 && std::strcmp(argv[1], "start") == 0)
+      return start(std::atoi(argv[2]));
+   if (argc == 2 && std::strcmp(argv[1], "stop") == 0)
+      return stop();
+   std::fprintf(stderr, "usage: server_pool start N | server_pool stop\n");
+   return 2;
+}

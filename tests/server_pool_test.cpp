@@ -1,0 +1,105 @@
+// The run's pooled X servers: each held by one test at a time, handed over
+// as fresh, taken only while they are the pool's, and ended with the run.
+#include "demo_pictures.hpp"
+#include "expect.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+
+namespace {
+
+using namespace kit;
+
+// A pool listed in a folder of its own, not the run's.
+class ServerPoolTest : public ::testing::Test {
+ protected:
+   TempDir list;
+   const std::string dir = list / "x-servers";
+   void SetUp() override
+   {
+      setenv("VEILSPRITE_SERVER_POOL", dir.c_str(), 1);
+   }
+   void TearDown() override
+   {
+      unsetenv("VEILSPRITE_SERVER_POOL");
+   }
+};
+
+TEST_F(ServerPoolTest, EachServerIsHeldByOneTestAndHandedOverFresh)
+{
+   ServerPool pool(2);
+   std::optional<PooledServer> a = PooledServer::claim(),
+                               b = PooledServer::claim();
+   ASSERT_TRUE(a && b);
+   EXPECT_NE(a->display(), b->display());
+   EXPECT_FALSE(PooledServer::claim()) << "a third claim on two servers";
+   const std::string display = a->display();
+
+   // A test ends with the demo's window up and the pointer away from the
+   // middle; the next claim waits until the window has gone.
+   AppDir app("veilsprite");
+   Process p({app.exe(), "32"}, program_env(display, list.path()));
+   {
+      XClient x(display);
+      EXPECT_SCREEN_AT(x, {100, 80}, demo_frame(32, {100, 80}));
+   }
+   a.reset();
+   auto next =
+       std::async(std::launch::async, [] { return PooledServer::claim(); });
+   EXPECT_EQ(next.wait_for(milliseconds(300)), std::future_status::timeout)
+       << "handed over with the demo's window still up";
+   p.kill();
+   a = next.get();
+   ASSERT_TRUE(a);
+   EXPECT_EQ(a->display(), display);
+   XClient x(display);
+   EXPECT_EQ(x.viewable_windows(), 0);
+   EXPECT_FALSE(x.input_grabbed());
+   const Point at = x.pointer();
+   EXPECT_EQ(at.x, model::screen_w / 2);
+   EXPECT_EQ(at.y, model::screen_h / 2);
+}
+
+TEST_F(ServerPoolTest, ListedDisplayThatIsNoLongerThePoolsIsNotTaken)
+{
+   // A keeper died without taking its list down, and another server came
+   // up at the display number it lists.
+   XServer other(24, model::screen_w, model::screen_h);
+   std::filesystem::create_directories(dir);
+   write_file(dir + "/token", "1-2");
+   write_file(dir + "/0", other.display());
+   EXPECT_FALSE(PooledServer::claim()) << "took " << other.display();
+   EXPECT_FALSE(server_pool_running());
+   EXPECT_FALSE(std::filesystem::exists(dir)) << "the list is still there";
+}
+
+TEST_F(ServerPoolTest, KeeperEndsWithTheRunThatStartedItHoweverItEnds)
+{
+   // The run: a shell that started the pool, killed.
+   Process run({"/bin/sh", "-c", "\"$0\" start 2 && exec sleep 600",
+                VEILSPRITE_SERVER_POOL_TOOL},
+               {{"VEILSPRITE_SERVER_POOL", dir}, {"PATH", "/usr/bin:/bin"}});
+   ASSERT_TRUE(poll_until(after(patience), [] {
+      return PooledServer::claim().has_value();
+   })) << run.describe();
+   const std::string token = read_file(dir + "/token");
+   const std::string displays[] = {read_file(dir + "/0"),
+                                   read_file(dir + "/1")};
+   run.kill();
+   EXPECT_TRUE(poll_until(after(patience), [] {
+      return server_pool_keeper() == 0;
+   })) << "the keeper still runs";
+   EXPECT_FALSE(std::filesystem::exists(dir)) << "the list is still there";
+   // Gone, or the display is another server's by now.
+   for (const std::string &display : displays) {
+      try {
+         XClient x(display);
+         EXPECT_NE(x.root_text(pool_token_property), token)
+             << display << " is still up";
+      } catch (const std::runtime_error &) {
+      }
+   }
+}
+
+} // namespace
