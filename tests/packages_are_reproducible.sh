@@ -81,7 +81,8 @@ if [ "$got" != "$want" ]; then
    echo "times in the .tar.gz: $got; the commit's: $want"
    status=1
 fi
-(cd "$dir/one/build" && SOURCE_DATE_EPOCH=1600000000 "$cpack" >/dev/null 2>&1)
+# (The .tar.gz alone: its times are what is read.)
+(cd "$dir/one/build" && SOURCE_DATE_EPOCH=1600000000 "$cpack" -G TGZ >/dev/null 2>&1)
 want=$(TZ=UTC date -d @1600000000 '+%Y-%m-%d %H:%M:%S')
 got=$(stamps "$tgz")
 if [ "$got" != "$want" ]; then

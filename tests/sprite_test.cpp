@@ -202,14 +202,18 @@ TEST_P(Sprite, StillPointerShowsTheSameFrameOverAndOver)
    XClient x(world.x.display());
    EXPECT_SCREEN_AT(x, {250, 200}, demo_frame(depth, {250, 200}));
    // Many frames are drawn meanwhile; none may add to the one before.
-   const Frame first = x.grab();
+   Frame first = x.grab_pixels();
    int grabs = 0;
    poll_until(after(milliseconds(500)), [&] {
-      const Frame now = x.grab();
+      Frame now = x.grab_pixels();
       grabs++;
-      EXPECT_TRUE(no_mismatch(compare(first.rgb, now.rgb)))
-          << "after " << grabs << " grabs";
-      return now != first;
+      if (now == first)
+         return false;
+      x.widen(first);
+      x.widen(now);
+      ADD_FAILURE() << "after " << grabs << " grabs: "
+                    << no_mismatch(compare(first.rgb, now.rgb)).message();
+      return true;
    });
    expect_quits_cleanly(p, x);
 }
