@@ -40,20 +40,17 @@ TEST_F(ServerPoolTest, EachServerIsHeldByOneTestAndHandedOverFresh)
    // middle; the next claim waits until the window has gone.
    AppDir app("veilsprite");
    Process p({app.exe(), "32"}, program_env(display, list.path()));
-   {
-      XClient x(display);
-      EXPECT_SCREEN_AT(x, {100, 80}, demo_frame(32, {100, 80}));
-   }
+   XClient x(display);
+   EXPECT_SCREEN_AT(x, {100, 80}, demo_frame(32, {100, 80}));
    a.reset();
    auto next =
        std::async(std::launch::async, [] { return PooledServer::claim(); });
    EXPECT_EQ(next.wait_for(milliseconds(300)), std::future_status::timeout)
        << "handed over with the demo's window still up";
-   p.kill();
+   expect_quits_cleanly(p, x);
    a = next.get();
    ASSERT_TRUE(a);
    EXPECT_EQ(a->display(), display);
-   XClient x(display);
    EXPECT_EQ(x.viewable_windows(), 0);
    EXPECT_FALSE(x.input_grabbed());
    const Point at = x.pointer();
