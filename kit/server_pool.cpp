@@ -19,20 +19,12 @@ namespace fs = std::filesystem;
 namespace kit {
 namespace {
 
-// The pool's list, in the build folder unless VEILSPRITE_SERVER_POOL names
-// another (the pool's own tests keep one of their own): "token"; one file a
-// server, "0",
+// A pool's list, in its folder: "token"; one file a server, "0",
 // "1", ..., holding its display; and "keeper", the pid of the process that
 // keeps them, which holds a lock on it while it lives. Each server's root
 // window holds the token too, so that a display is taken only while it is
 // still the pool's server (after a keeper that died, another server may
 // have its number).
-fs::path pool_dir()
-{
-   if (const char *dir = std::getenv("VEILSPRITE_SERVER_POOL"))
-      return dir;
-   return fs::path(VEILSPRITE_BUILD_DIR) / "x-servers";
-}
 
 std::string read_text(const fs::path &path)
 {
@@ -65,28 +57,37 @@ bool ready_for_a_test(const std::string &display, const std::string &token)
 }
 
 // The keeper's pid while it holds its lock; 0 otherwise.
-int keeper_alive()
+int keeper_alive(const fs::path &dir)
 {
-   const int fd = open((pool_dir() / "keeper").c_str(), O_RDONLY | O_CLOEXEC);
+   const int fd = open((dir / "keeper").c_str(), O_RDONLY | O_CLOEXEC);
    if (fd < 0)
       return 0;
    const bool free = flock(fd, LOCK_SH | LOCK_NB) == 0;
    close(fd);
    if (free)
       return 0;
-   const std::string pid = read_text(pool_dir() / "keeper");
+   const std::string pid = read_text(dir / "keeper");
    return pid.empty() ? 0 : std::stoi(pid);
 }
 
 } // namespace
 
+std::string server_pool_dir()
+{
+   if (const char *dir = std::getenv("VEILSPRITE_SERVER_POOL"))
+      return dir;
+   return std::string(VEILSPRITE_BUILD_DIR) + "/x-servers/" +
+          std::to_string(getppid());
+}
+
 std::optional<PooledServer> PooledServer::claim()
 {
-   const std::string token = read_text(pool_dir() / "token");
+   const fs::path dir = server_pool_dir();
+   const std::string token = read_text(dir / "token");
    if (token.empty())
       return std::nullopt;
    for (int i = 0;; i++) {
-      const fs::path file = pool_dir() / std::to_string(i);
+      const fs::path file = dir / std::to_string(i);
       const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
       if (fd < 0)
          return std::nullopt;
@@ -123,21 +124,21 @@ PooledServer::~PooledServer()
       close(lock_);
 }
 
-ServerPool::ServerPool(int n)
+ServerPool::ServerPool(int n, const std::string &dir) : dir_(dir)
 {
-   fs::remove_all(pool_dir());
-   fs::create_directories(pool_dir());
+   fs::remove_all(dir_);
+   fs::create_directories(dir_);
    try {
-      const fs::path keeper = pool_dir() / "keeper";
+      const std::string keeper = dir_ + "/keeper";
       write_file(keeper, std::to_string(getpid()));
       // Held while this process lives: the lock is what says it does.
       keeper_lock_ = open(keeper.c_str(), O_RDONLY | O_CLOEXEC);
       if (keeper_lock_ < 0 || flock(keeper_lock_, LOCK_EX) != 0)
-         throw std::runtime_error("cannot lock " + keeper.string());
+         throw std::runtime_error("cannot lock " + keeper);
       std::random_device random;
       const std::string token =
           std::to_string(getpid()) + "-" + std::to_string(random());
-      write_file(pool_dir() / "token", token);
+      write_file(dir_ + "/token", token);
       for (int i = 0; i < n; i++) {
          servers_.push_back(std::make_unique<XServer>(
              pooled_x_depth, model::screen_w, model::screen_h));
@@ -146,7 +147,7 @@ ServerPool::ServerPool(int n)
       }
       // Each listed whole or not at all.
       for (int i = 0; i < n; i++) {
-         const std::string file = pool_dir() / std::to_string(i);
+         const std::string file = dir_ + "/" + std::to_string(i);
          write_file(file + ".new", servers_[i]->display());
          fs::rename(file + ".new", file);
       }
@@ -166,26 +167,26 @@ void ServerPool::take_down()
    // Off the list first, so that no test takes a server that is going.
    std::error_code ec;
    for (std::size_t i = 0; i < servers_.size(); i++)
-      fs::remove(pool_dir() / std::to_string(i), ec);
+      fs::remove(dir_ + "/" + std::to_string(i), ec);
    servers_.clear();
-   fs::remove_all(pool_dir(), ec);
+   fs::remove_all(dir_, ec);
    if (keeper_lock_ >= 0)
       close(keeper_lock_);
    keeper_lock_ = -1;
 }
 
-bool server_pool_running()
+bool server_pool_running(const std::string &dir)
 {
-   if (keeper_alive())
+   if (keeper_alive(dir))
       return true;
    std::error_code ec;
-   fs::remove_all(pool_dir(), ec);
+   fs::remove_all(dir, ec);
    return false;
 }
 
-int server_pool_keeper()
+int server_pool_keeper(const std::string &dir)
 {
-   return keeper_alive();
+   return keeper_alive(dir);
 }
 
 TestServer::TestServer(int x_depth, int w, int h, const std::string &options,

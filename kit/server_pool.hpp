@@ -3,8 +3,8 @@
 // once (tests/server_pool), and a test that wants such a server takes a
 // free one for as long as it runs instead of starting its own. Starting
 // one, Xvfb and the keymap compiler it runs, took about 50 ms of CPU.
-// The pool is listed in build/x-servers, or in the folder the environment's
-// VEILSPRITE_SERVER_POOL names.
+// A pool belongs to one run: its tests, and the pool's setup and cleanup,
+// are children of that ctest.
 #pragma once
 
 #include "process.hpp"
@@ -15,6 +15,11 @@
 #include <vector>
 
 namespace kit {
+
+// Where the pool of this process's run is listed: the folder that
+// VEILSPRITE_SERVER_POOL names, else build/x-servers/RUN, RUN the parent's
+// pid (ctest's), so that runs side by side keep pools of their own.
+std::string server_pool_dir();
 
 // The kind of server the pool keeps.
 inline constexpr int pooled_x_depth = 24;
@@ -45,26 +50,27 @@ class PooledServer {
 };
 
 // The pool itself, kept by the one process that owns its servers: starts
-// `n` servers and lists them for claim(); on destruction, takes them off
-// the list and stops them. Throws std::runtime_error if it cannot.
+// `n` servers and lists them in `dir` for claim(); on destruction, takes
+// them off the list and stops them. Throws std::runtime_error if it cannot.
 class ServerPool {
  public:
-   explicit ServerPool(int n);
+   ServerPool(int n, const std::string &dir);
    ~ServerPool();
    ServerPool(const ServerPool &) = delete;
    ServerPool &operator=(const ServerPool &) = delete;
 
  private:
    void take_down();
+   std::string dir_;
    std::vector<std::unique_ptr<XServer>> servers_;
    int keeper_lock_ = -1;
 };
 
-// Whether a pool is listed and its keeper alive. A keeper that died
-// without taking its list down leaves one behind, which this removes.
-bool server_pool_running();
+// Whether a pool is listed in `dir` and its keeper alive. A keeper that
+// died without taking its list down leaves one behind, which this removes.
+bool server_pool_running(const std::string &dir);
 // The keeper's process id, while it is alive; 0 otherwise.
-int server_pool_keeper();
+int server_pool_keeper(const std::string &dir);
 
 // A test's X server: one of the pool's where a run keeps them, the kind is
 // theirs and the test may share, else a private one.

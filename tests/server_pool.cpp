@@ -1,6 +1,8 @@
 // Keeps the run's pooled X servers (kit/server_pool.hpp) for one run of
 // ctest, as a fixture's setup and cleanup.
 //
+// Both find the pool by the run they are part of: their parent, ctest.
+//
 //   server_pool start N   starts N servers and returns once they accept
 //                         connections, leaving a keeper process that holds
 //                         them until "stop", or until the process that ran
@@ -23,7 +25,7 @@ namespace {
 
 // The keeper: holds the pool until the run ends or it is asked to stop.
 // Says "ready" on `ready` once the servers accept connections, or why not.
-int keep(int n, int run, int ready)
+int keep(int n, const std::string &dir, int run, int ready)
 {
    sigset_t stops;
    sigemptyset(&stops);
@@ -32,7 +34,7 @@ int keep(int n, int run, int ready)
    sigprocmask(SIG_BLOCK, &stops, nullptr);
    const int asked = signalfd(-1, &stops, SFD_CLOEXEC);
    try {
-      kit::ServerPool pool(n);
+      kit::ServerPool pool(n, dir);
       (void)!write(ready, "ready\n", 6);
       close(ready);
       pollfd ends[2] = {{run, POLLIN, 0}, {asked, POLLIN, 0}};
@@ -48,7 +50,8 @@ int keep(int n, int run, int ready)
 
 int start(int n)
 {
-   if (kit::server_pool_running()) {
+   const std::string dir = kit::server_pool_dir();
+   if (kit::server_pool_running(dir)) {
       std::fprintf(stderr, "server_pool: a pool runs already\n");
       return 1;
    }
@@ -76,7 +79,7 @@ int start(int n)
       close_range(5, ~0u, 0);
       if (chdir("/") != 0)
          _exit(1);
-      std::exit(keep(n, 3, 4));
+      std::exit(keep(n, dir, 3, 4));
    }
    close(ready[1]);
    std::string said;
@@ -93,17 +96,18 @@ int start(int n)
 
 int stop()
 {
-   const int keeper = kit::server_pool_keeper();
+   const std::string dir = kit::server_pool_dir();
+   const int keeper = kit::server_pool_keeper(dir);
    if (keeper == 0) {
-      kit::server_pool_running(); // takes down a list left behind
+      kit::server_pool_running(dir); // takes down a list left behind
       return 0;
    }
    kill(keeper, SIGTERM);
    // Gone once its lock is free (it may not be reaped at once where no
    // init reaps orphans, so its pid is no sign).
-   for (int i = 0; i < 1000 && kit::server_pool_keeper(); i++)
+   for (int i = 0; i < 1000 && kit::server_pool_keeper(dir); i++)
       usleep(10000);
-   if (kit::server_pool_keeper()) {
+   if (kit::server_pool_keeper(dir)) {
       std::fprintf(stderr, "server_pool: the keeper (pid %d) did not end\n",
                    keeper);
       return 1;

@@ -28,7 +28,7 @@ class ServerPoolTest : public ::testing::Test {
 
 TEST_F(ServerPoolTest, EachServerIsHeldByOneTestAndHandedOverFresh)
 {
-   ServerPool pool(2);
+   ServerPool pool(2, dir);
    std::optional<PooledServer> a = PooledServer::claim(),
                                b = PooledServer::claim();
    ASSERT_TRUE(a && b);
@@ -67,7 +67,7 @@ TEST_F(ServerPoolTest, ListedDisplayThatIsNoLongerThePoolsIsNotTaken)
    write_file(dir + "/token", "1-2");
    write_file(dir + "/0", other.display());
    EXPECT_FALSE(PooledServer::claim()) << "took " << other.display();
-   EXPECT_FALSE(server_pool_running());
+   EXPECT_FALSE(server_pool_running(dir));
    EXPECT_FALSE(std::filesystem::exists(dir)) << "the list is still there";
 }
 
@@ -84,8 +84,8 @@ TEST_F(ServerPoolTest, KeeperEndsWithTheRunThatStartedItHoweverItEnds)
    const std::string displays[] = {read_file(dir + "/0"),
                                    read_file(dir + "/1")};
    run.kill();
-   EXPECT_TRUE(poll_until(after(patience), [] {
-      return server_pool_keeper() == 0;
+   EXPECT_TRUE(poll_until(after(patience), [&] {
+      return server_pool_keeper(dir) == 0;
    })) << "the keeper still runs";
    EXPECT_FALSE(std::filesystem::exists(dir)) << "the list is still there";
    // Gone, or the display is another server's by now.
@@ -97,6 +97,44 @@ TEST_F(ServerPoolTest, KeeperEndsWithTheRunThatStartedItHoweverItEnds)
       } catch (const std::runtime_error &) {
       }
    }
+}
+
+} // namespace
+
+namespace {
+
+using namespace kit;
+
+TEST(ServerPoolRuns, TwoSideBySideKeepPoolsOfTheirOwn)
+{
+   // Two runs (shells, in place of two ctest runs in one build folder),
+   // each with a pool of its own, listed by the run.
+   const std::string start =
+       std::string("\"$0\" start 1 && echo $$ && ") + "exec sleep 600";
+   std::vector<std::unique_ptr<Process>> runs;
+   for (int i = 0; i < 2; i++)
+      runs.push_back(std::make_unique<Process>(
+          std::vector<std::string>{"/bin/sh", "-c", start,
+                                   VEILSPRITE_SERVER_POOL_TOOL},
+          Env{{"PATH", "/usr/bin:/bin"}}));
+   std::vector<std::string> lists;
+   for (auto &run : runs) {
+      ASSERT_TRUE(poll_until(after(patience), [&] {
+         return !run->running() ||
+                run->output().find('\n') != std::string::npos;
+      }));
+      const std::string &said = run->output();
+      ASSERT_TRUE(run->running()) << run->describe();
+      lists.push_back(build_dir() + "/x-servers/" +
+                      said.substr(0, said.find('\n')));
+      EXPECT_NE(server_pool_keeper(lists.back()), 0) << lists.back();
+   }
+   for (auto &run : runs)
+      run->kill();
+   for (const std::string &list : lists)
+      EXPECT_TRUE(poll_until(after(patience),
+                             [&] { return server_pool_keeper(list) == 0; }))
+          << "the keeper of " << list << " still runs";
 }
 
 } // namespace
