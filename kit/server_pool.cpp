@@ -19,12 +19,12 @@ namespace fs = std::filesystem;
 namespace kit {
 namespace {
 
-// A pool's list, in its folder: "token"; one file a server, "0",
-// "1", ..., holding its display; and "keeper", the pid of the process that
-// keeps them, which holds a lock on it while it lives. Each server's root
-// window holds the token too, so that a display is taken only while it is
-// still the pool's server (after a keeper that died, another server may
-// have its number).
+// A pool's list, in its folder: "token"; one file a server, "0", "1", ...,
+// holding its display; and "keeper", the pid of the process that keeps
+// them, which holds a lock on it while it lives. Each server's root window
+// holds the token too, so that a display is taken only while it is still
+// the pool's server (after a keeper that died, another server may have its
+// number).
 
 std::string read_text(const fs::path &path)
 {
