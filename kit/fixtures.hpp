@@ -1,6 +1,6 @@
-// The demo's fixtures: the built programs, a world to run them in (a
-// private X server and a HOME of its own), a folder to run them from, and
-// the environment they get.
+// The demo's fixtures: the built programs, a world to run them in (an X
+// server, the run's or its own, and a HOME of its own), a folder to run them
+// from, and the environment they get.
 #pragma once
 
 #include "files.hpp"
