@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 namespace kit {
@@ -193,6 +194,31 @@ XWindowAttributes attributes(Display *d, unsigned long w)
       throw std::runtime_error("cannot read the attributes of window " +
                                std::to_string(w) + ": " + trap.text());
    return wa;
+}
+
+// The root window's property `name`, of `type` (or of any), as its bytes;
+// nothing where the root has no such property.
+std::optional<std::string> root_property(Display *d, const char *name,
+                                         Atom type)
+{
+   const Atom property = XInternAtom(d, name, True);
+   if (property == None)
+      return std::nullopt;
+   Atom got;
+   int format;
+   unsigned long n, left;
+   unsigned char *data = nullptr;
+   std::optional<std::string> value;
+   if (XGetWindowProperty(d, DefaultRootWindow(d), property, 0, 1024, False,
+                          type, &got, &format, &n, &left, &data) == Success &&
+       got != None && (type == AnyPropertyType || got == type)) {
+      // Xlib hands 32-bit items over as longs.
+      const std::size_t item = format == 32 ? sizeof(long) : format / 8;
+      value.emplace(reinterpret_cast<const char *>(data), n * item);
+   }
+   if (data)
+      XFree(data);
+   return value;
 }
 
 } // namespace
@@ -411,21 +437,9 @@ bool XClient::input_grabbed()
 
 bool XClient::window_manager_running()
 {
-   Display *d = as_display(dpy_);
-   Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", True);
-   if (check == None)
-      return false;
-   Atom type;
-   int format;
-   unsigned long n, left;
-   unsigned char *data = nullptr;
-   const bool found = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1,
-                                         False, AnyPropertyType, &type, &format,
-                                         &n, &left, &data) == Success &&
-                      n > 0;
-   if (data)
-      XFree(data);
-   return found;
+   const auto check = root_property(
+       as_display(dpy_), "_NET_SUPPORTING_WM_CHECK", AnyPropertyType);
+   return check && !check->empty();
 }
 
 std::vector<Placed> XClient::unmanaged_windows()
@@ -451,23 +465,7 @@ bool XClient::has_extension(const char *name)
 
 std::string XClient::root_text(const char *name)
 {
-   Display *d = as_display(dpy_);
-   const Atom property = XInternAtom(d, name, True);
-   if (property == None)
-      return "";
-   Atom type;
-   int format;
-   unsigned long n, left;
-   unsigned char *data = nullptr;
-   std::string text;
-   if (XGetWindowProperty(d, DefaultRootWindow(d), property, 0, 1024, False,
-                          XA_STRING, &type, &format, &n, &left,
-                          &data) == Success &&
-       type == XA_STRING && format == 8)
-      text.assign(reinterpret_cast<const char *>(data), n);
-   if (data)
-      XFree(data);
-   return text;
+   return root_property(as_display(dpy_), name, XA_STRING).value_or("");
 }
 
 void XClient::set_root_text(const char *name, const std::string &value)
