@@ -36,6 +36,16 @@ Bytes claims(unsigned xmax, unsigned ymax, int planes, unsigned line,
    return b;
 }
 
+// A one-plane header for (xmax + 1) x (ymax + 1) followed by just enough
+// runs of 63 to pass for its data by length.
+Bytes big_enough(unsigned xmax, unsigned ymax)
+{
+   Bytes b = claims(xmax, ymax, 1, xmax + 1, 0);
+   const long long pixels = (xmax + 1LL) * (ymax + 1);
+   b.resize(128 + 2 * ((pixels + 62) / 63), 0xFF);
+   return b;
+}
+
 Bytes with_byte(Bytes b, std::size_t at, std::uint8_t v)
 {
    b[at] = v;
@@ -152,6 +162,9 @@ const std::vector<Crafted> &crafted_pictures()
    for (pictures::Rgb &p : low_rgb.px)
       for (std::uint8_t *v : {&p.r, &p.g, &p.b})
          *v = std::min<std::uint8_t>(*v, 191);
+   // Every byte 0xC2: read as a run of two of 0xC2, it gives the same two
+   // pixels as plain.
+   const Image same_as_runs(2, 1, {0xC2, 0xC2, 0xC2});
    Image one_192 = low, one_192_rgb = low_rgb;
    one_192.at(3, 2) = {192, 192, 192};
    one_192_rgb.at(3, 2).g = 192;
@@ -175,10 +188,14 @@ const std::vector<Crafted> &crafted_pictures()
        {"not-a-pcx", Bytes(300, 'x'), C::refused},
        {"wrong-maker", with_byte(rgb, 0, 11), C::refused},
        {"run-length-data-marked-plain", with_byte(rgb, 2, 0), C::refused},
+       // Encodings other than 0 and 1 mean nothing, though the loader would
+       // read them as 1.
+       {"encoding-2", with_byte(rgb, 2, 2), C::refused},
+       // 8 bits a plane: the loader refuses the others itself.
        {"1-bit", with_byte(rgb, 3, 1), C::refused},
        {"4-bit", with_byte(rgb, 3, 4), C::refused},
        {"7-bit", with_byte(rgb, 3, 7), C::refused},
-       // Planes: 1 and 3 only.
+       // Planes: 1 and 3 only, as the loader refuses the others itself.
        {"2-planes", with_byte(rgb, 65, 2), C::refused},
        {"4-planes", with_byte(rgb, 65, 4), C::refused},
        // Size: at least 1 x 1 (width is xmax - xmin + 1).
@@ -188,16 +205,24 @@ const std::vector<Crafted> &crafted_pictures()
        {"height-1", encode_pcx_rgb(checker(7, 1)), C::loads},
        {"height-0", with16(encode_pcx_rgb(checker(7, 1)), 6, 1), C::refused},
        {"inverted-size", with_byte(with_byte(rgb, 4, 100), 6, 100), C::refused},
-       // Size: the 32-bit copy must fit in what an int counts.
+       // Size: the 32-bit copy must fit in what an int counts; the largest
+       // such picture is 2 GiB at 32 bits, too large to keep here.
+       {"32768x16384-grey", big_enough(32767, 16383), C::refused},
        {"65536x65536", claims(0xFFFF, 0xFFFF, 1, 0xFFFF), C::refused},
        {"32768x32768", claims(32767, 32767, 3, 32768), C::refused},
        {"65536x21846-3-planes", claims(0xFFFF, 21845, 3, 0xFFFF), C::refused},
        {"65535x30000", claims(65534, 29999, 3, 65535), C::refused},
-       // Bytes per line: the width, or one more.
+       // Bytes per line: at least the width; the rest is padding.
        {"line-width-less-1", encode_pcx_rgb(checker(7, 5), 6), C::refused},
-       {"line-width", encode_pcx_rgb(checker(7, 5), 7), C::loads},
-       {"line-width-plus-1", encode_pcx_rgb(checker(7, 5), 8), C::loads},
-       {"line-width-plus-2", encode_pcx_rgb(checker(7, 5), 9), C::refused},
+       {"line-width", encode_pcx_rgb(checker(7, 5), 7), C::loads,
+        checker(7, 5)},
+       {"line-width-plus-1", encode_pcx_rgb(checker(7, 5), 8), C::loads,
+        checker(7, 5)},
+       {"line-width-plus-2", encode_pcx_rgb(checker(7, 5), 9), C::loads,
+        checker(7, 5)},
+       {"rgb-1x1-line-3", encode_pcx_rgb(checker(1, 1), 3), C::loads,
+        checker(1, 1)},
+       {"grey-line-300", encode_pcx_grey(lv_image, 300), C::loads, lv_loaded},
        {"line-shorter-than-width", with_byte(rgb, 66, 4), C::refused},
        {"line-far-too-long", claims(0, 65534, 3, 65535), C::refused},
        // One plane: the first byte 12 after the pixel data marks the 768
@@ -221,8 +246,10 @@ const std::vector<Crafted> &crafted_pictures()
        {"grey-run-cut-at-line-end-no-marker", cut_run, C::refused,
         cut_run_loaded},
        // Plain data (encoding 0), which the loader reads as run-length data:
-       // the same as long as no byte has both top bits set.
+       // right where that gives each pixel the byte the file holds for it.
        {"plain-rgb", plain(low_rgb, false), C::loads, low_rgb},
+       {"plain-rgb-runs-of-their-own-length", plain(same_as_runs, false),
+        C::loads, same_as_runs},
        {"plain-rgb-one-192", plain(one_192_rgb, false), C::refused,
         one_192_rgb},
        {"plain-grey", plain(low, true), C::loads, model::as_loaded_grey(low)},

@@ -1,17 +1,16 @@
-// The program's source, compiled here with its main renamed, so that the
-// checked loading tested and fuzzed is exactly the one the program runs;
-// and the reference it is held to.
+// The program's checked loading (src/load_picture.cpp, linked into the kit),
+// so that the loading tested and fuzzed is exactly the one the program
+// runs; and the reference it is held to.
 #include "header_check.hpp"
 
 #include "files.hpp"
 #include "offscreen.hpp"
 
+#include <climits>
 #include <cstdio>
 #include <stdexcept>
 
-#define main veilsprite_main
-#include "../src/veilsprite.cpp"
-#undef main
+#include "../src/load_picture.hpp"
 
 namespace kit {
 
@@ -28,7 +27,7 @@ bool pcx_is_loadable(const std::string &path)
       std::fclose(f);
    }
    set_color_depth(header[65] == 1 ? 8 : 24);
-   BITMAP *picture = load_checked_pcx(path.c_str());
+   BITMAP *picture = load_picture(path.c_str());
    set_color_depth(depth);
    if (!picture)
       return false;
@@ -51,45 +50,47 @@ bool reference_pcx_is_loadable(const std::string &path)
    const auto u16 = [d](int at) { return d[at] | d[at + 1] << 8; };
    // An 8-bit picture, run-length encoded (1) or plain (0), in one plane or
    // three, at least 1x1, whose 32-bit copy an int can count, with lines of
-   // its width or one byte more.
+   // at least its width.
    const long long width = u16(8) - u16(4) + 1, line = u16(66);
-   long long height = u16(10) - u16(6) + 1;
+   const long long height = u16(10) - u16(6) + 1;
    const int planes = d[65];
    if (d[0] != 10 || d[2] > 1 || d[3] != 8 || (planes != 1 && planes != 3) ||
-       width < 1 || height < 1 || width * height * 4 > INT_MAX ||
-       line < width || line > width + 1)
+       width < 1 || height < 1 || width * height * 4 > INT_MAX || line < width)
       return false;
    // The pixel data a byte at a time: a byte with both top bits set repeats
    // the next one by its low six bits, any other byte is one pixel, and a
    // run is cut at the end of the line (every plane's line) it goes past.
-   const long long scan = line * planes;
-   long long at = 128, x = 0;
-   bool runs = false;
-   while (height > 0 && at < size) {
-      if (d[at] < 0xC0) {
-         x++;
-         at++;
-      }
-      else {
-         x += d[at] & 0x3F;
-         at += 2;
-         runs = true;
-      }
-      if (x >= scan) {
-         x = 0;
-         height--;
-      }
-   }
-   // Every line, and its run's byte too; plain data only without runs.
-   if (height > 0 || at > size || (d[2] == 0 && runs))
+   // Plain data must give each pixel (not the padding past the width) the
+   // byte it holds for it.
+   const long long scan = line * planes, plain_end = 128 + scan * height;
+   if (d[2] == 0 && plain_end > size)
       return false;
-   // One plane: the first 12 after the data, then 768 palette bytes.
-   if (planes == 1) {
-      const std::size_t marker = file.find('\x0c', at);
-      return marker != std::string::npos &&
-             size - static_cast<long long>(marker) > 768;
-   }
-   return true;
+   long long at = 128;
+   for (long long y = 0; y < height; y++)
+      for (long long x = 0; x < scan;) {
+         if (at >= size)
+            return false;
+         long long count = 1;
+         if (d[at] >= 0xC0) {
+            count = d[at] & 0x3F;
+            if (++at >= size)
+               return false;
+         }
+         const int value = d[at++];
+         for (; count > 0 && x < scan; count--, x++)
+            if (d[2] == 0 && x % line < width && d[128 + y * scan + x] != value)
+               return false;
+      }
+   if (planes == 3)
+      return true;
+   // One plane: the first 12 after the data, then 768 palette bytes; for
+   // plain data, the same 12 as after the plain bytes.
+   const std::size_t marker = file.find('\x0c', at);
+   if (d[2] == 0 &&
+       marker != file.find('\x0c', static_cast<std::size_t>(plain_end)))
+      return false;
+   return marker != std::string::npos &&
+          size - static_cast<long long>(marker) > 768;
 }
 
 } // namespace kit
