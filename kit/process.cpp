@@ -10,7 +10,9 @@
 #include <sys/prctl.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/shm.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -128,7 +130,7 @@ std::string symbolized(const std::string &out)
 } // namespace
 
 Process::Process(const std::vector<std::string> &argv, const Env &env,
-                 const std::string &cwd, int death_signal)
+                 const std::string &cwd, int death_signal, Input input)
 {
    if (argv.empty())
       throw std::runtime_error("cannot start a process with no program");
@@ -145,6 +147,21 @@ Process::Process(const std::vector<std::string> &argv, const Env &env,
          close(null);
       throw std::runtime_error("cannot start " + argv[0]);
    }
+   // The terminal's far end, opened by the child by its name.
+   char terminal_name[128] = "";
+   if (input == Input::terminal) {
+      terminal_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+      if (terminal_ < 0 || grantpt(terminal_) != 0 ||
+          unlockpt(terminal_) != 0 ||
+          ptsname_r(terminal_, terminal_name, sizeof(terminal_name)) != 0) {
+         close(null);
+         close(fds[0]);
+         close(fds[1]);
+         if (terminal_ >= 0)
+            close(terminal_);
+         throw std::runtime_error("cannot open a terminal for " + argv[0]);
+      }
+   }
    const pid_t parent = getpid();
    pid_ = fork();
    if (pid_ == 0) {
@@ -153,6 +170,13 @@ Process::Process(const std::vector<std::string> &argv, const Env &env,
       if (prctl(PR_SET_PDEATHSIG, death_signal) != 0 || getppid() != parent)
          _exit(127);
       dup2(null, 0);
+      if (*terminal_name) {
+         // A session of its own, with the terminal as its controlling one.
+         const int tty = setsid() < 0 ? -1 : open(terminal_name, O_RDWR);
+         if (tty < 0 || ioctl(tty, TIOCSCTTY, 0) != 0)
+            _exit(125);
+         dup2(tty, 0);
+      }
       dup2(fds[1], 1);
       dup2(fds[1], 2);
       // Nothing else of the parent's (a test runner's log, another
@@ -186,6 +210,14 @@ Process::~Process()
       kill();
    if (fd_ >= 0)
       close(fd_);
+   hang_up();
+}
+
+void Process::hang_up()
+{
+   if (terminal_ >= 0)
+      close(terminal_);
+   terminal_ = -1;
 }
 
 void Process::drain(int timeout_ms)
@@ -359,6 +391,20 @@ std::vector<int> processes_started_as(const std::string &program)
          pids.push_back(std::stoi(name));
    }
    return pids;
+}
+
+std::vector<int> shared_memory_made_by(int pid)
+{
+   std::vector<int> made;
+   shm_info info{};
+   const int last = shmctl(0, SHM_INFO, reinterpret_cast<shmid_ds *>(&info));
+   for (int i = 0; i <= last; i++) {
+      shmid_ds segment{};
+      const int id = shmctl(i, SHM_STAT, &segment);
+      if (id >= 0 && segment.shm_cpid == pid)
+         made.push_back(id);
+   }
+   return made;
 }
 
 } // namespace kit

@@ -35,10 +35,17 @@ std::string clean_exit_problem(const Result &r);
 //
 // The child ends with the thread that started it, however that ends (a
 // test killed by its runner included): it gets `death_signal` then.
+//
+// With Input::terminal the child's standard input is instead a
+// pseudo-terminal of the caller's, the controlling terminal of a session
+// the child leads, as a program started in a terminal window; hang_up()
+// closes it, as closing the window does.
+enum class Input { none, terminal };
 class Process {
  public:
    Process(const std::vector<std::string> &argv, const Env &env,
-           const std::string &cwd = "", int death_signal = SIGKILL);
+           const std::string &cwd = "", int death_signal = SIGKILL,
+           Input input = Input::none);
    ~Process(); // kills a child that is still running
    Process(const Process &) = delete;
    Process &operator=(const Process &) = delete;
@@ -48,6 +55,13 @@ class Process {
    std::optional<Result> wait(milliseconds timeout);
    bool running();
    void signal(int sig);
+   // Closes the child's terminal (Input::terminal): the system hangs its
+   // session up, with SIGHUP.
+   void hang_up();
+   int pid() const
+   {
+      return pid_;
+   }
    // Kills the child with SIGKILL; the result: the signal, or the child's
    // own exit when it had ended by itself first ("still running" if it
    // would not end).
@@ -64,7 +78,7 @@ class Process {
  private:
    void drain(int timeout_ms);
    bool reap();
-   int pid_ = -1, fd_ = -1;
+   int pid_ = -1, fd_ = -1, terminal_ = -1;
    std::string out_;
    std::optional<Result> done_;
 };
@@ -104,5 +118,9 @@ std::string over_tcp(const std::string &display);
 // The processes running whose command line starts with `program`, by pid:
 // a program started by a path of its own and any children it forked.
 std::vector<int> processes_started_as(const std::string &program);
+
+// The System V shared-memory segments in the system that the process `pid`
+// made, by id (read with shmctl, by their creator's pid).
+std::vector<int> shared_memory_made_by(int pid);
 
 } // namespace kit

@@ -457,6 +457,12 @@ std::vector<Placed> XClient::children(unsigned long window)
                           [](const XWindowAttributes &) { return true; });
 }
 
+void XClient::kill_client(unsigned long window)
+{
+   XKillClient(as_display(dpy_), window);
+   XSync(as_display(dpy_), False);
+}
+
 bool XClient::has_extension(const char *name)
 {
    int opcode, event, error;

@@ -53,6 +53,9 @@ class XClient {
    std::vector<Placed> unmanaged_windows();
    // A window's children, with their places inside it.
    std::vector<Placed> children(unsigned long window);
+   // Cuts the connection of the client that made this window, as a window
+   // manager or xkill does (XKillClient).
+   void kill_client(unsigned long window);
    // Whether the server offers this extension ("MIT-SHM").
    bool has_extension(const char *name);
    // A text property of the root window ("" where it has none), and

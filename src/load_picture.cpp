@@ -20,6 +20,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <setjmp.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -30,14 +31,25 @@
 /* A PCX file on its way into the library's reader. */
 struct pcx_reads {
    FILE *file;
-   int past_end; /* the reader asked for a byte the file does not hold */
+   int past_end;      /* the reader asked for a byte the file does not hold */
+   jmp_buf cut_short; /* where a stop signal leaves the reader */
 };
+
+/* A stop signal leaves the reader at once, from inside one of these
+ * functions: its loop over the picture's lines would otherwise run to the
+ * end, file or no file. Nothing of the library's is left halfway there;
+ * the picture it was making goes with the program. */
+static void leave_if_stopped(struct pcx_reads *r)
+{
+   if (stop_signal())
+      longjmp(r->cut_short, 1);
+}
 
 static int pcx_getc(void *userdata)
 {
    struct pcx_reads *r = (struct pcx_reads *)userdata;
-   /* A stop signal ends the file here, and the reading with it. */
-   int c = stop_signal() ? EOF : getc_unlocked(r->file);
+   leave_if_stopped(r);
+   int c = getc_unlocked(r->file);
    if (c == EOF)
       r->past_end = 1;
    return c;
@@ -51,7 +63,8 @@ static int pcx_ungetc(int c, void *userdata)
 static long pcx_fread(void *p, long n, void *userdata)
 {
    struct pcx_reads *r = (struct pcx_reads *)userdata;
-   long got = stop_signal() ? 0 : (long)fread(p, 1, n, r->file);
+   leave_if_stopped(r);
+   long got = (long)fread(p, 1, n, r->file);
    if (got < n)
       r->past_end = 1;
    return got;
@@ -61,7 +74,8 @@ static long pcx_fread(void *p, long n, void *userdata)
 static int pcx_feof(void *userdata)
 {
    struct pcx_reads *r = (struct pcx_reads *)userdata;
-   int c = stop_signal() ? EOF : getc_unlocked(r->file);
+   leave_if_stopped(r);
+   int c = getc_unlocked(r->file);
    return c == EOF || ungetc(c, r->file) == EOF;
 }
 
@@ -220,7 +234,7 @@ BITMAP *load_picture(const char *path)
    static const PACKFILE_VTABLE reads = {pcx_fclose, pcx_getc, pcx_ungetc,
                                          pcx_fread,  pcx_putc, pcx_fwrite,
                                          pcx_fseek,  pcx_feof, pcx_ferror};
-   struct pcx_reads r = {NULL, 0};
+   struct pcx_reads r;
    struct pcx_header header;
    struct stat st;
    PALETTE palette;
@@ -229,6 +243,8 @@ BITMAP *load_picture(const char *path)
 
    /* Opened without waiting (a FIFO with no writer would wait for ever)
     * and read only when it is a regular file. */
+   r.file = NULL;
+   r.past_end = 0;
    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
    if (fd < 0)
       return NULL;
@@ -255,6 +271,10 @@ BITMAP *load_picture(const char *path)
    /* The reader fills in the palette only if it finds one; one it does not
     * find must not leave the stack's garbage to be converted. */
    memset(palette, 0, sizeof(palette));
+   if (setjmp(r.cut_short)) {
+      pack_fclose(f);
+      return NULL;
+   }
    picture = load_pcx_pf(f, palette);
    pack_fclose(f);
    if (picture && r.past_end) {

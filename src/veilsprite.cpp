@@ -19,6 +19,7 @@
 
 #include "load_picture.hpp"
 #include "lost_display.hpp"
+#include "shared_memory.hpp"
 #include "stop_signals.hpp"
 
 int main(int argc, char *argv[])
@@ -75,6 +76,7 @@ int main(int argc, char *argv[])
                       allegro_error);
       return 1;
    }
+   mark_shared_memory_for_removal();
 
    /* ---- 1. The two pictures ---- */
 

@@ -281,40 +281,4 @@ TEST_P(EightBitServer, ProgramRunsAndAKeyEndsIt)
    expect_quits_cleanly(p, x);
 }
 
-// The X server going away under the program: Xlib reports the broken
-// connection and the program ends, either with exit status 1 or by SIGABRT
-// from inside the library's shutdown (both seen, from run to run), leaving
-// nothing running.
-TEST(ServerGoesAway, ProgramEndsWithinASecond)
-{
-   // A server of its own, as it ends it.
-   std::optional<World> world;
-   if (const std::string why = try_start(world, 24, model::screen_w,
-                                         model::screen_h, "", Sharing::own);
-       !why.empty())
-      GTEST_SKIP() << "this X server cannot start here: " << why;
-   AppDir app("veilsprite");
-   Process p({app.exe(), "32"}, world->env());
-   {
-      XClient x(world->x.display());
-      EXPECT_SCREEN_AT(x, {200, 200}, demo_frame(32, {200, 200}));
-   }
-   world->x.stop();
-   // Measured here: gone 6 to 32 ms after the server. A second, some thirty
-   // times that, leaves room for a machine busy with other work (it holds
-   // beside two busy loops a core).
-   const auto r = p.wait(milliseconds(1000));
-   ASSERT_TRUE(r) << "still running a second after the server ended; "
-                  << p.describe();
-   EXPECT_TRUE((r->exited && r->status == 1) ||
-               (!r->exited && r->status == SIGABRT))
-       << r->describe();
-   // Xlib's word for it, by the error its read or write met.
-   EXPECT_TRUE(r->out.find("XIO:  fatal IO error") != std::string::npos ||
-               r->out.find("X connection to " + world->x.display() +
-                           " broken") != std::string::npos)
-       << r->describe();
-   EXPECT_EQ(processes_started_as(app.exe()), std::vector<int>{});
-}
-
 } // namespace

@@ -14,6 +14,7 @@
 #include <map>
 #include <random>
 #include <sstream>
+#include <sys/stat.h>
 
 using namespace kit;
 
@@ -292,6 +293,29 @@ TEST_P(CraftedFiles, EachEndsWithTheMessageOrRunsNormally)
    }
 }
 
+// A picture that is no regular file is refused at once, as one that cannot
+// be read: nothing waits on a FIFO that no one writes to, or reads a device.
+TEST_P(CraftedFiles, PictureThatIsNoRegularFileIsRefusedAtOnce)
+{
+   for (const char *role : {"allegro.pcx", "mysha.pcx"})
+      for (const char *kind : {"FIFO", "folder", "device"}) {
+         SCOPED_TRACE(std::string(kind) + " as " + role);
+         AppDir app(program);
+         const std::string path = app.path(role);
+         std::filesystem::remove(path);
+         if (kind[1] == 'I')
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+         else if (kind[1] == 'o')
+            std::filesystem::create_directory(path);
+         else
+            std::filesystem::create_symlink("/dev/zero", path);
+         Process p({app.exe(), depth}, world.env());
+         const std::optional<Result> r = p.wait(patience);
+         ASSERT_TRUE(r) << "still running: " << p.describe();
+         expect_failure(*r, "Error reading " + path + "!\n");
+      }
+}
+
 #ifndef VEILSPRITE_SANITIZED
 class MemoryExhaustion : public CraftedFiles {};
 
@@ -393,12 +417,13 @@ TEST_P(Storms, ThousandsOfMovesLeaveNoTraceAndKeysEndTheRun)
    expect_clean_exit(*r);
 }
 
-// Ctrl+C, SIGQUIT and SIGTERM end the run through the program's own
-// shutdown, whenever they come: the program ends by exactly that signal and
-// prints nothing (the library's own handler, which now and then aborts,
-// would say it is shutting down), and leaves nothing on the server. A
-// signal ignored at start, as a shell does for a background job, stays
-// ignored: the demo goes on and a key ends it.
+// Ctrl+C, SIGQUIT, SIGTERM and SIGHUP end the run through the program's
+// own shutdown, whenever they come, a long load of a picture included: the
+// program ends by exactly that signal and prints nothing (the library's
+// own handler, which now and then aborts, would say it is shutting down;
+// a load run to its end would refuse the picture below), and leaves
+// nothing on the server. A signal ignored at start, as a shell does for a
+// background job, stays ignored: the demo goes on and a key ends it.
 TEST_P(Storms, StopSignalsEndTheRunByThemselvesUnlessIgnored)
 {
    XClient x(world.x.display());
@@ -411,7 +436,21 @@ TEST_P(Storms, StopSignalsEndTheRunByThemselvesUnlessIgnored)
             pictures::encode_pcx_rgb(pictures::make_picture(3000, 2000)));
    slow.put("mysha.pcx",
             pictures::encode_pcx_grey(pictures::make_mask(3000, 2000)));
-   enum When { frames, start_up, ignored_at_start };
+   // A sparse 1 GiB file whose header asks for more than it holds: read to
+   // its end (seconds), it would be refused.
+   AppDir huge(GetParam(), false);
+   {
+      std::vector<std::uint8_t> b =
+          pictures::encode_pcx_rgb(pictures::Image(1, 1));
+      b.resize(128);
+      pictures::put16(b, 8, 23169);
+      pictures::put16(b, 10, 23169);
+      pictures::put16(b, 66, 23170);
+      huge.put("allegro.pcx", b);
+      std::filesystem::resize_file(huge.path("allegro.pcx"), 1LL << 30);
+      huge.put("mysha.pcx", pictures::encode_pcx_grey(pictures::Image(1, 1)));
+   }
+   enum When { frames, start_up, long_load, ignored_at_start };
    const struct {
       const char *name;
       int sig;
@@ -420,24 +459,32 @@ TEST_P(Storms, StopSignalsEndTheRunByThemselvesUnlessIgnored)
        {"INT", SIGINT, frames},
        {"QUIT", SIGQUIT, frames},
        {"TERM", SIGTERM, frames},
+       {"HUP", SIGHUP, frames},
        {"INT", SIGINT, start_up},
        {"QUIT", SIGQUIT, start_up},
        {"TERM", SIGTERM, start_up},
+       {"HUP", SIGHUP, start_up},
+       {"INT", SIGINT, long_load},
+       {"TERM", SIGTERM, long_load},
        {"INT", SIGINT, ignored_at_start},
        {"QUIT", SIGQUIT, ignored_at_start},
        {"TERM", SIGTERM, ignored_at_start},
+       {"HUP", SIGHUP, ignored_at_start},
    };
    for (const auto &row : rows) {
       SCOPED_TRACE(std::string("SIG") + row.name +
-                   (row.when == frames     ? " during the frames"
-                    : row.when == start_up ? " during start-up"
-                                           : ", ignored at start"));
+                   (row.when == frames      ? " during the frames"
+                    : row.when == start_up  ? " during start-up"
+                    : row.when == long_load ? " during a long load"
+                                            : ", ignored at start"));
       const std::string trap = row.when == ignored_at_start
                                    ? std::string("trap '' ") + row.name + "; "
                                    : "";
-      const std::string &exe = row.when == start_up ? slow.exe() : app.exe();
+      const std::string &exe = row.when == start_up    ? slow.exe()
+                               : row.when == long_load ? huge.exe()
+                                                       : app.exe();
       Process p({"/bin/sh", "-c", trap + "exec \"$0\" 32", exe}, world.env());
-      if (row.when == start_up)
+      if (row.when == start_up || row.when == long_load)
          ASSERT_TRUE(poll_until(after(patience),
                                 [&] { return x.viewable_windows() > 0; }))
              << "no window: " << p.describe();

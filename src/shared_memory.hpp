@@ -1,0 +1,12 @@
+/*
+ * The library's shared-memory picture, tied to the program's life.
+ */
+#ifndef VEILSPRITE_SHARED_MEMORY_HPP
+#define VEILSPRITE_SHARED_MEMORY_HPP
+
+/* After set_gfx_mode: marks the shared memory the library has made for the
+ * screen for removal, so that it goes with the program however the
+ * program ends. */
+void mark_shared_memory_for_removal(void);
+
+#endif
