@@ -165,6 +165,24 @@ const std::vector<Crafted> &crafted_pictures()
    // Every byte 0xC2: read as a run of two of 0xC2, it gives the same two
    // pixels as plain.
    const Image same_as_runs(2, 1, {0xC2, 0xC2, 0xC2});
+   // A 1x1 plain picture in lines of `line` bytes. Read as runs, "C4 C4"
+   // is a pixel of 0xC4 and three bytes of padding, which ends the reading
+   // two bytes before the plain line ends. Those bytes are padding to the
+   // plain reading; a 12 among them, the run-length reading takes for the
+   // palette's marker, and its palette is then two bytes off (which shows
+   // at 0xC4, whose neighbours differ in their top six bits).
+   const auto plain_1x1 = [](int planes, int line, const Bytes &data) {
+      Bytes b = encode_pcx_rgb(Image(1, 1));
+      b.resize(128);
+      b[2] = 0;
+      b[65] = planes;
+      put16(b, 66, line);
+      b.insert(b.end(), data.begin(), data.end());
+      return b;
+   };
+   const Bytes grey_1x1 = encode_pcx_grey(Image(1, 1));
+   const Bytes grey_pal(grey_1x1.end() - 769, grey_1x1.end());
+   const Image c4(1, 1, {0xC4, 0xC4, 0xC4});
    Image one_192 = low, one_192_rgb = low_rgb;
    one_192.at(3, 2) = {192, 192, 192};
    one_192_rgb.at(3, 2).g = 192;
@@ -253,6 +271,16 @@ const std::vector<Crafted> &crafted_pictures()
        {"plain-rgb-one-192", plain(one_192_rgb, false), C::refused,
         one_192_rgb},
        {"plain-grey", plain(low, true), C::loads, model::as_loaded_grey(low)},
+       {"plain-grey-runs-end-before-padding",
+        inserted(plain_1x1(1, 4, {0xC4, 0xC4, 0, 0}), 0, grey_pal), C::loads,
+        model::as_loaded_grey(c4)},
+       {"plain-grey-12-in-padding-after-runs",
+        inserted(plain_1x1(1, 4, {0xC4, 0xC4, 12, 0}), 0, grey_pal), C::refused,
+        model::as_loaded_grey(c4)},
+       // Only the last line's padding is missing: every pixel is there.
+       {"plain-rgb-last-padding-cut",
+        plain_1x1(3, 3, {0x10, 0, 0, 0x20, 0, 0, 0xC3, 0xC3}), C::loads,
+        Image(1, 1, {0x10, 0x20, 0xC3})},
        {"plain-grey-one-192", plain(one_192, true), C::refused,
         model::as_loaded_grey(one_192)},
        // Pixel data: every line of every plane; anything after it is skipped.

@@ -61,10 +61,8 @@ bool reference_pcx_is_loadable(const std::string &path)
    // the next one by its low six bits, any other byte is one pixel, and a
    // run is cut at the end of the line (every plane's line) it goes past.
    // Plain data must give each pixel (not the padding past the width) the
-   // byte it holds for it.
+   // byte the file holds for it.
    const long long scan = line * planes, plain_end = 128 + scan * height;
-   if (d[2] == 0 && plain_end > size)
-      return false;
    long long at = 128;
    for (long long y = 0; y < height; y++)
       for (long long x = 0; x < scan;) {
@@ -78,7 +76,8 @@ bool reference_pcx_is_loadable(const std::string &path)
          }
          const int value = d[at++];
          for (; count > 0 && x < scan; count--, x++)
-            if (d[2] == 0 && x % line < width && d[128 + y * scan + x] != value)
+            if (d[2] == 0 && x % line < width &&
+                (128 + y * scan + x >= size || d[128 + y * scan + x] != value))
                return false;
       }
    if (planes == 3)

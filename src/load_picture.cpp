@@ -140,10 +140,8 @@ static int read_header(FILE *file, long long size, struct pcx_header *p)
     * only 1 and 0 (plain, checked below) mean what it reads. */
    if (h[0] != 10 || (p->encoded != 1 && p->encoded != 0))
       return 0;
-   /* 8 bits a plane, in one plane (with a palette) or in three (true
-    * colour): the only kinds the reader makes a picture of. */
-   if (h[3] != 8 || (p->planes != 1 && p->planes != 3))
-      return 0;
+   /* Other bit depths than 8 a plane, and plane counts other than 1 (with
+    * a palette) and 3 (true colour), the reader refuses itself. */
    /* At least one pixel, and a 32-bit copy whose bytes an int can count,
     * as the library counts them. */
    if (p->width < 1 || p->height < 1 || p->width * p->height * 4 > INT_MAX)
@@ -215,15 +213,16 @@ static int plain_data_reads_right(FILE *file, const struct pcx_header *p)
                return 0;
       }
    }
-   /* Every plain byte is there, the last line's padding too. */
    const long long plain_end = 128 + p->scan * p->height;
-   if (plain_byte(&plain, plain_end - 1) == EOF)
-      return 0;
    const long long from = rle_end < plain_end ? rle_end : plain_end;
    const long long to = rle_end < plain_end ? plain_end : rle_end;
-   for (long long at = from; p->planes == 1 && at < to; at++)
-      if (plain_byte(&plain, at) == 12)
+   for (long long at = from; p->planes == 1 && at < to; at++) {
+      const int c = plain_byte(&plain, at);
+      if (c == 12)
          return 0;
+      if (c == EOF)
+         break;
+   }
    return 1;
 }
 
