@@ -7,33 +7,58 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <tuple>
 #include <utility>
 
 namespace kit {
 
-// The current test's output folder, build/test-output/SUITE.NAME, where a
-// failed comparison leaves its pictures.
-inline std::string test_output_dir()
+// A test's output folder, build/test-output/SUITE.NAME with each / turned
+// into _ (a folder for each test, its name as ctest shows it), where each
+// failed comparison leaves its pictures in a numbered folder: 1, 2, ...
+inline std::string test_output_dir(const ::testing::TestInfo &test)
 {
-   const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-   std::string name = std::string(info->test_suite_name()) + "." + info->name();
+   std::string name = std::string(test.test_suite_name()) + "." + test.name();
    for (char &c : name)
       if (c == '/')
          c = '_';
    return build_dir() + "/test-output/" + name;
 }
 
+namespace detail {
+
+// The current test's failed comparisons so far.
+inline int failed_comparisons = 0;
+
+// Clears a test's output folder as the test starts, so that what is there
+// is the last run's alone: nothing after a run that passed.
+struct ClearsTestOutput : ::testing::EmptyTestEventListener {
+   void OnTestStart(const ::testing::TestInfo &test) override
+   {
+      failed_comparisons = 0;
+      std::error_code ignored;
+      std::filesystem::remove_all(test_output_dir(test), ignored);
+   }
+};
+inline const bool clears_test_output = [] {
+   ::testing::UnitTest::GetInstance()->listeners().Append(new ClearsTestOutput);
+   return true;
+}();
+
+} // namespace detail
+
 // Leaves the pictures of a mismatch in the test's folder and says where.
 inline ::testing::AssertionResult no_mismatch(const Mismatch &m)
 {
    if (!m)
       return ::testing::AssertionSuccess();
-   static int serial = 0;
+   const auto &test = *::testing::UnitTest::GetInstance()->current_test_info();
    return ::testing::AssertionFailure()
-          << m.save(test_output_dir() + "/" + std::to_string(++serial));
+          << m.save(test_output_dir(test) + "/" +
+                    std::to_string(++detail::failed_comparisons));
 }
 
 // Points at `at` and checks that the screen shows `want` there: what

@@ -6,7 +6,8 @@
 // default)
 // Writes OUTDIR/screenshot.png, the whole screen, and OUTDIR/animation.png,
 // an animated PNG of the lap at half size (320x240), small enough for a
-// page.
+// page. A run that fails leaves neither (those of an earlier run are
+// removed first).
 
 #include "demo_pictures.hpp"
 #include "fixtures.hpp"
@@ -60,6 +61,8 @@ int main(int argc, char *argv[])
    const std::string out = argv[1], depth_arg = argc > 2 ? argv[2] : "32";
    try {
       std::filesystem::create_directories(out);
+      std::filesystem::remove(out + "/screenshot.png");
+      std::filesystem::remove(out + "/animation.png");
       kit::World world;
       kit::AppDir app("veilsprite");
       kit::Process demo({app.exe(), depth_arg}, world.env());
