@@ -436,21 +436,24 @@ TEST_P(Storms, StopSignalsEndTheRunByThemselvesUnlessIgnored)
             pictures::encode_pcx_rgb(pictures::make_picture(3000, 2000)));
    slow.put("mysha.pcx",
             pictures::encode_pcx_grey(pictures::make_mask(3000, 2000)));
-   // A sparse 1 GiB file whose header asks for more than it holds: read to
-   // its end (seconds), it would be refused.
-   AppDir huge(GetParam(), false);
-   {
+   // Sparse files of zeros whose reading takes longer than the test waits
+   // (a minute or more: 1x65535 pictures in lines of 65535 bytes, every
+   // byte one pixel), run-length encoded and plain: the signal must cut
+   // the loading short, and the check of plain data.
+   AppDir huge(GetParam(), false), huge_plain(GetParam(), false);
+   for (AppDir *dir : {&huge, &huge_plain}) {
       std::vector<std::uint8_t> b =
           pictures::encode_pcx_rgb(pictures::Image(1, 1));
       b.resize(128);
-      pictures::put16(b, 8, 23169);
-      pictures::put16(b, 10, 23169);
-      pictures::put16(b, 66, 23170);
-      huge.put("allegro.pcx", b);
-      std::filesystem::resize_file(huge.path("allegro.pcx"), 1LL << 30);
-      huge.put("mysha.pcx", pictures::encode_pcx_grey(pictures::Image(1, 1)));
+      b[2] = dir == &huge ? 1 : 0;
+      pictures::put16(b, 10, 65534);
+      pictures::put16(b, 66, 65535);
+      dir->put("allegro.pcx", b);
+      std::filesystem::resize_file(dir->path("allegro.pcx"),
+                                   128 + 3LL * 65535 * 65535);
+      dir->put("mysha.pcx", pictures::encode_pcx_grey(pictures::Image(1, 1)));
    }
-   enum When { frames, start_up, long_load, ignored_at_start };
+   enum When { frames, start_up, long_load, long_check, ignored_at_start };
    const struct {
       const char *name;
       int sig;
@@ -465,7 +468,7 @@ TEST_P(Storms, StopSignalsEndTheRunByThemselvesUnlessIgnored)
        {"TERM", SIGTERM, start_up},
        {"HUP", SIGHUP, start_up},
        {"INT", SIGINT, long_load},
-       {"TERM", SIGTERM, long_load},
+       {"TERM", SIGTERM, long_check},
        {"INT", SIGINT, ignored_at_start},
        {"QUIT", SIGQUIT, ignored_at_start},
        {"TERM", SIGTERM, ignored_at_start},
@@ -473,18 +476,21 @@ TEST_P(Storms, StopSignalsEndTheRunByThemselvesUnlessIgnored)
    };
    for (const auto &row : rows) {
       SCOPED_TRACE(std::string("SIG") + row.name +
-                   (row.when == frames      ? " during the frames"
-                    : row.when == start_up  ? " during start-up"
-                    : row.when == long_load ? " during a long load"
-                                            : ", ignored at start"));
+                   (row.when == frames       ? " during the frames"
+                    : row.when == start_up   ? " during start-up"
+                    : row.when == long_load  ? " during a long load"
+                    : row.when == long_check ? " during a long check"
+                                             : ", ignored at start"));
       const std::string trap = row.when == ignored_at_start
                                    ? std::string("trap '' ") + row.name + "; "
                                    : "";
-      const std::string &exe = row.when == start_up    ? slow.exe()
-                               : row.when == long_load ? huge.exe()
-                                                       : app.exe();
+      const std::string &exe = row.when == start_up     ? slow.exe()
+                               : row.when == long_load  ? huge.exe()
+                               : row.when == long_check ? huge_plain.exe()
+                                                        : app.exe();
       Process p({"/bin/sh", "-c", trap + "exec \"$0\" 32", exe}, world.env());
-      if (row.when == start_up || row.when == long_load)
+      if (row.when == start_up || row.when == long_load ||
+          row.when == long_check)
          ASSERT_TRUE(poll_until(after(patience),
                                 [&] { return x.viewable_windows() > 0; }))
              << "no window: " << p.describe();
