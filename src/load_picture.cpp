@@ -240,15 +240,16 @@ BITMAP *load_picture(const char *path)
    PACKFILE *f;
    BITMAP *picture;
 
-   /* Opened without waiting (a FIFO with no writer would wait for ever)
-    * and read only when it is a regular file. */
+   /* Opened without waiting: a FIFO with no writer would keep open()
+    * waiting for ever, where this way it reads as empty and is refused at
+    * once. The size is the file's own (0 for a FIFO or a device, which the
+    * header's check refuses). */
    r.file = NULL;
    r.past_end = 0;
    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
    if (fd < 0)
       return NULL;
-   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-       !(r.file = fdopen(fd, "rb"))) {
+   if (fstat(fd, &st) != 0 || !(r.file = fdopen(fd, "rb"))) {
       close(fd);
       return NULL;
    }
