@@ -8,19 +8,34 @@
  *
  * Usage: veilsprite [15|16|24|32]
  *
- * The stages below carry the names of the sections of docs/how-it-works.md.
- * The program's defences (checked loading, stop signals, a lost display)
- * each live in a file of their own beside this one.
+ * The stages carry the names of the sections of docs/how-it-works.md. The
+ * defences live beside this file, one to a file.
  */
 
 #include <allegro.h>
 
+#include <stdarg.h>
+#include <stdio.h>
 #include <stdlib.h>
 
 #include "load_picture.hpp"
 #include "lost_display.hpp"
 #include "shared_memory.hpp"
 #include "stop_signals.hpp"
+
+/* A failure once a graphics mode has been tried: back to text mode, so that
+ * the message can be read, then the message; main then returns 1. */
+static int fail(const char *format, ...)
+{
+   char message[512];
+   va_list args;
+   va_start(args, format);
+   vsnprintf(message, sizeof(message), format, args);
+   va_end(args);
+   set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
+   allegro_message("%s", message);
+   return 1;
+}
 
 int main(int argc, char *argv[])
 {
@@ -30,7 +45,7 @@ int main(int argc, char *argv[])
    char path[256];
    int depth = -1;
    int ret = 0;
-   int x, y, w, h;
+   int x, y;
 
    /* ---- Start-up ---- */
 
@@ -70,12 +85,9 @@ int main(int argc, char *argv[])
             break;
       }
    }
-   if (ret != 0) {
-      set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
-      allegro_message("Error setting %d bit graphics mode\n%s\n", depth,
-                      allegro_error);
-      return 1;
-   }
+   if (ret != 0)
+      return fail("Error setting %d bit graphics mode\n%s\n", depth,
+                  allegro_error);
    mark_shared_memory_for_removal();
 
    /* ---- 1. The two pictures ---- */
@@ -85,34 +97,25 @@ int main(int argc, char *argv[])
    replace_filename(path, argv[0], "allegro.pcx", sizeof(path));
    source_image = load_picture(path);
    end_if_stopped();
-   if (!source_image) {
-      set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
-      allegro_message("Error reading %s!\n", path);
-      return 1;
-   }
+   if (!source_image)
+      return fail("Error reading %s!\n", path);
 
    /* The sprite is a 32-bit copy of it: only a 32-bit pixel has a byte
     * left over for alpha. Everything made or loaded until the depth is
     * set back is 32-bit. */
    set_color_depth(32);
    sprite = create_bitmap(source_image->w, source_image->h);
-   if (!sprite) {
-      set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
-      allegro_message("Out of memory: cannot create a %dx%d bitmap\n",
-                      source_image->w, source_image->h);
-      return 1;
-   }
+   if (!sprite)
+      return fail("Out of memory: cannot create a %dx%d bitmap\n",
+                  source_image->w, source_image->h);
    blit(source_image, sprite, 0, 0, 0, 0, source_image->w, source_image->h);
 
    /* The second picture gives the sprite its shape, by its brightness. */
    replace_filename(path, argv[0], "mysha.pcx", sizeof(path));
    mask_image = load_picture(path);
    end_if_stopped();
-   if (!mask_image) {
-      set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
-      allegro_message("Error reading %s!\n", path);
-      return 1;
-   }
+   if (!mask_image)
+      return fail("Error reading %s!\n", path);
 
    /* ---- 2. Brightness becomes alpha ---- */
 
@@ -150,14 +153,9 @@ int main(int argc, char *argv[])
 
    /* Stretch it over the whole back buffer and caption it. */
    buffer = create_bitmap(SCREEN_W, SCREEN_H);
-   if (!buffer) {
-      /* Leaving the graphics mode sets SCREEN_W and SCREEN_H to 0. */
-      w = SCREEN_W;
-      h = SCREEN_H;
-      set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
-      allegro_message("Out of memory: cannot create a %dx%d bitmap\n", w, h);
-      return 1;
-   }
+   if (!buffer)
+      return fail("Out of memory: cannot create a %dx%d bitmap\n", SCREEN_W,
+                  SCREEN_H);
    stretch_blit(source_image, buffer, 0, 0, source_image->w, source_image->h, 0,
                 0, SCREEN_W, SCREEN_H);
    textprintf_ex(buffer, font, 0, 0, makecol(255, 255, 255), -1, "%dx%d, %dbpp",
@@ -166,13 +164,9 @@ int main(int argc, char *argv[])
 
    /* Keep a clean copy of the backdrop for erasing the sprite. */
    background = create_bitmap(SCREEN_W, SCREEN_H);
-   if (!background) {
-      w = SCREEN_W;
-      h = SCREEN_H;
-      set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
-      allegro_message("Out of memory: cannot create a %dx%d bitmap\n", w, h);
-      return 1;
-   }
+   if (!background)
+      return fail("Out of memory: cannot create a %dx%d bitmap\n", SCREEN_W,
+                  SCREEN_H);
    blit(buffer, background, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
 
    /* ---- 4. The frame ---- */
