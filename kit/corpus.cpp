@@ -36,13 +36,16 @@ Bytes claims(unsigned xmax, unsigned ymax, int planes, unsigned line,
    return b;
 }
 
-// A one-plane header for (xmax + 1) x (ymax + 1) followed by just enough
-// runs of 63 to pass for its data by length.
+// A one-plane picture of (xmax + 1) x (ymax + 1) in runs of 63 whites, cut
+// at each line's end, and a palette: a whole picture, and long enough for
+// its size.
 Bytes big_enough(unsigned xmax, unsigned ymax)
 {
    Bytes b = claims(xmax, ymax, 1, xmax + 1, 0);
-   const long long pixels = (xmax + 1LL) * (ymax + 1);
-   b.resize(128 + 2 * ((pixels + 62) / 63), 0xFF);
+   const long long runs = (xmax + 63LL) / 63 * (ymax + 1);
+   b.resize(128 + 2 * runs, 0xFF);
+   b.push_back(12);
+   b.resize(b.size() + 768, 0);
    return b;
 }
 
