@@ -271,8 +271,10 @@ const std::vector<Crafted> &crafted_pictures()
        {"plain-rgb", plain(low_rgb, false), C::loads, low_rgb},
        {"plain-rgb-runs-of-their-own-length", plain(same_as_runs, false),
         C::loads, same_as_runs},
-       {"plain-rgb-one-192", plain(one_192_rgb, false), C::refused,
-        one_192_rgb},
+       // (With bytes after the data: a reader that took the 192 for a pixel
+       // would not run out of data, and would show another picture.)
+       {"plain-rgb-one-192", inserted(plain(one_192_rgb, false), 0, {0, 0}),
+        C::refused, one_192_rgb},
        {"plain-grey", plain(low, true), C::loads, model::as_loaded_grey(low)},
        {"plain-grey-runs-end-before-padding",
         inserted(plain_1x1(1, 4, {0xC4, 0xC4, 0, 0}), 0, grey_pal), C::loads,

@@ -16,17 +16,12 @@ namespace kit {
 
 bool pcx_is_loadable(const std::string &path)
 {
-   // What the library reads does not depend on the depth it converts to:
-   // a picture is loaded at its own (8 bits in one plane, 24 in three), as
-   // that is the quickest, with nothing to convert.
+   // At 32 bits, as the program loads its mask: a one-plane picture is
+   // then converted through its palette, so that a palette the reader never
+   // filled in would show under valgrind.
    start_offscreen();
    const int depth = get_color_depth();
-   unsigned char header[66] = {}; // what a short file lacks stays 0
-   if (FILE *f = std::fopen(path.c_str(), "rb")) {
-      (void)std::fread(header, 1, sizeof(header), f);
-      std::fclose(f);
-   }
-   set_color_depth(header[65] == 1 ? 8 : 24);
+   set_color_depth(32);
    BITMAP *picture = load_picture(path.c_str());
    set_color_depth(depth);
    if (!picture)
