@@ -7,7 +7,7 @@
 //   saying what failed, when a run, a file or gnuplot fails.
 //   --quick: one short run of one program and of the floor, printed on one
 //   line each: a smoke test for CI that judges nothing, not even how many
-//   frames a busy machine allows.
+//   frames a busy machine allows, but fails when the frame probe marks none.
 
 #include "measure.hpp"
 #include "report.hpp"

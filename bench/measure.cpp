@@ -70,14 +70,25 @@ Run measure_run(World &world, const AppDir &app, int depth, double seconds,
                 const Env &extra)
 {
    TempDir scratch;
+   const std::string probe = build_dir() + "/bench/libframe_probe.so",
+                     marks_path = scratch / "marks";
    Env env = world.env();
    env.insert(extra.begin(), extra.end());
-   env["LD_PRELOAD"] = build_dir() + "/bench/libframe_probe.so";
-   env["PROBE_REPORT"] = scratch / "marks";
+   env["LD_PRELOAD"] = probe;
+   env["PROBE_REPORT"] = marks_path;
    XClient x(world.x.display());
    point_at(x, {screen_w / 2, screen_h / 2});
    env["PROBE_T0"] = std::to_string(monotonic_ns());
    Process p({app.exe(), std::to_string(depth)}, env);
+   const std::string what = app.exe() + " " + std::to_string(depth);
+   // The probe makes its file at the first frame shown; a key pressed
+   // before then would end the run before it has a frame.
+   poll_until(after(patience),
+              [&] { return fs::exists(marks_path) || !p.running(); });
+   if (!fs::exists(marks_path))
+      throw std::runtime_error("the frame probe " + probe +
+                               " marked no frame of " + what + ": " +
+                               p.describe());
    // The run is a span of time, not a wait for something to happen.
    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
    Result r = quit_with_key(p, x);
@@ -87,12 +98,19 @@ Run measure_run(World &world, const AppDir &app, int depth, double seconds,
    struct Mark {
       long long wall, cpu, allocs, all_allocs;
    };
-   std::ifstream in(scratch / "marks");
+   std::ifstream in(marks_path);
    long long t0, ignored;
-   in >> t0 >> ignored >> ignored >> ignored;
+   if (!(in >> t0 >> ignored >> ignored >> ignored))
+      throw std::runtime_error("the frame probe wrote no marks of " + what +
+                               " into " + marks_path + ": " + r.describe());
    std::vector<Mark> marks;
    for (Mark m; in >> m.wall >> m.cpu >> m.allocs >> m.all_allocs;)
       marks.push_back(m);
+   if (!in.eof() || marks.empty())
+      throw std::runtime_error(
+          "the frame probe's marks of " + what + " in " + marks_path +
+          (marks.empty() ? " hold no frame"
+                         : " end in a line that is not one"));
    Run run;
    run.frames = static_cast<long>(marks.size());
    run.rss_mb = r.max_rss_kb / 1024.0;

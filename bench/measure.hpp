@@ -82,8 +82,9 @@ struct Results {
    std::vector<Run> utf8_runs;
 };
 
-// One run: start, point at the centre, let it draw for `seconds`, quit
-// with a key. `extra` is added to the program's environment.
+// One run: start, point at the centre, let it draw for `seconds` from its
+// first frame, quit with a key. `extra` is added to the program's
+// environment. Throws when the frame probe marks no frame.
 Run measure_run(kit::World &world, const kit::AppDir &app, int depth,
                 double seconds, const kit::Env &extra = {});
 
