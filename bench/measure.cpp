@@ -80,7 +80,8 @@ Run measure_run(World &world, const AppDir &app, int depth, double seconds,
    point_at(x, {screen_w / 2, screen_h / 2});
    env["PROBE_T0"] = std::to_string(monotonic_ns());
    Process p({app.exe(), std::to_string(depth)}, env);
-   const std::string what = app.exe() + " " + std::to_string(depth);
+   const std::string what =
+       fs::path(app.exe()).filename().string() + " " + std::to_string(depth);
    // The probe makes its file at the first frame shown; a key pressed
    // before then would end the run before it has a frame.
    poll_until(after(patience),
@@ -110,7 +111,7 @@ Run measure_run(World &world, const AppDir &app, int depth, double seconds,
       throw std::runtime_error(
           "the frame probe's marks of " + what + " in " + marks_path +
           (marks.empty() ? " hold no frame"
-                         : " end in a line that is not one"));
+                         : " hold a line that is not a frame's"));
    Run run;
    run.frames = static_cast<long>(marks.size());
    run.rss_mb = r.max_rss_kb / 1024.0;
