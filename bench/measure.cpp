@@ -55,6 +55,16 @@ std::string machine()
           " cores, " + gib + " GiB, " + u.sysname + " " + u.release;
 }
 
+// The load average over the last minute.
+double load_average()
+{
+   std::ifstream in("/proc/loadavg");
+   double load;
+   if (!(in >> load))
+      throw std::runtime_error("cannot read the load average");
+   return load;
+}
+
 // A run for the report: one with too few frames to tell a steady state
 // from the start says nothing.
 Run steady(const Run &run)
@@ -269,10 +279,12 @@ void timed_runs(World &world, Results &res)
       for (const std::string &program : programs())
          for (int depth : res.depths) {
             AppDir app(program);
+            res.load.push_back(load_average());
             res.runs[program][depth].push_back(
                 steady(measure_run(world, app, depth, res.seconds)));
             std::fprintf(stderr, ".");
          }
+      res.load.push_back(load_average());
       res.utf8_runs.push_back(
           steady(measure_run(world, AppDir("veilsprite"), 32, res.seconds,
                              {{"LANG", "C.UTF-8"}})));
@@ -314,8 +326,9 @@ void frame_scaling(World &world, Results &res)
    }
 }
 
-// The picture with noise of up to 4 either way in every channel, the same
-// on every run: about a byte of data a sample, as a photograph has.
+// The picture with noise of up to startup_noise either way in every
+// channel, the same on every run: as much data a sample as a photograph
+// has.
 pictures::Image with_noise(pictures::Image img)
 {
    std::uint32_t state = 2463534242u; // xorshift32's own example seed
@@ -324,7 +337,8 @@ pictures::Image with_noise(pictures::Image img)
          state ^= state << 13;
          state ^= state >> 17;
          state ^= state << 5;
-         const int v = *c + static_cast<int>(state % 9) - 4;
+         const int v = *c + static_cast<int>(state % (2 * startup_noise + 1)) -
+                       startup_noise;
          *c = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
       }
    return img;
@@ -360,12 +374,14 @@ void startup_scaling(World &world, Results &res)
        {2400, 1800}, {3200, 2400}, {4000, 3000}};
    for (const std::string &kind : startup_kinds())
       for (auto [w, h] : sizes) {
-         StartupPoint point{kind, w, h, 0, 0};
+         StartupPoint point{kind, w, h, 0, 0, 0};
          for (auto [program, count] :
               {std::pair{"veilsprite", &point.checked},
                std::pair{"veilsprite_unchecked", &point.unchecked}}) {
             AppDir app(program, false);
             put_startup_pictures(app, kind, w, h);
+            point.bytes = double(fs::file_size(app.path("allegro.pcx")) +
+                                 fs::file_size(app.path("mysha.pcx")));
             *count = startup_instructions(world, app, 32);
          }
          res.startup.push_back(point);
@@ -393,6 +409,7 @@ Results measure_all(int repeats, double seconds)
    timed_runs(world, res);
    std::fprintf(stderr, "library floor\n");
    res.floor_ms = library_floor(repeats, 1.0);
+   res.load.push_back(load_average());
    instruction_counts(world, res);
    frame_scaling(world, res);
    startup_scaling(world, res);
