@@ -1,17 +1,21 @@
 /* Preloaded into veilsprite by the benchmark; the program is not changed.
  * Every blit onto the screen is one frame shown: at each, it notes the wall
  * clock, the main thread's CPU clock, and how many heap allocations the main
- * thread and all threads together have made so far. At exit it writes one
- * line per frame to the file PROBE_REPORT: "wall_ns cpu_ns main_allocations
- * all_allocations"; the first line is the wall clock at start (PROBE_T0,
- * CLOCK_MONOTONIC nanoseconds taken before exec). */
+ * thread and all threads together have made so far. The file PROBE_REPORT is
+ * made, empty, at the first frame; at exit the probe writes into it one line
+ * per frame: "wall_ns cpu_ns main_allocations all_allocations", after a
+ * first line with the wall clock at start (PROBE_T0, CLOCK_MONOTONIC
+ * nanoseconds taken before exec), and says on standard error when it cannot
+ * write it. */
 #define _GNU_SOURCE
 #include <allegro.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
+#include <unistd.h>
 
 extern void *__libc_malloc(size_t size);
 extern void *__libc_calloc(size_t n, size_t size);
@@ -79,7 +83,13 @@ void blit(BITMAP *source, BITMAP *dest, int source_x, int source_y, int dest_x,
       marks[frames].allocs = allocations;
       marks[frames].all_allocs =
           __atomic_load_n(&all_allocations, __ATOMIC_RELAXED);
-      frames++;
+      /* The first frame is shown: the file says so to the benchmark. */
+      if (frames++ == 0 && getenv("PROBE_REPORT")) {
+         const int fd = open(getenv("PROBE_REPORT"),
+                             O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+         if (fd >= 0)
+            close(fd);
+      }
    }
 }
 
@@ -88,11 +98,16 @@ __attribute__((destructor)) static void report(void)
    const char *path = getenv("PROBE_REPORT"), *t0 = getenv("PROBE_T0");
    FILE *f;
    long i;
-   if (!path || !(f = fopen(path, "w")))
+   if (!path)
       return;
+   if (!(f = fopen(path, "w"))) {
+      perror(path);
+      return;
+   }
    fprintf(f, "%s 0 0 0\n", t0 ? t0 : "0");
    for (i = 0; i < frames; i++)
       fprintf(f, "%lld %lld %lld %lld\n", marks[i].wall, marks[i].cpu,
               marks[i].allocs, marks[i].all_allocs);
-   fclose(f);
+   if (ferror(f) | fclose(f))
+      fprintf(stderr, "frame probe: cannot write %s\n", path);
 }

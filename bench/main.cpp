@@ -1,16 +1,21 @@
 // The benchmark: measures both programs at every depth and the library
-// floor, then writes the performance report.
+// floor, saves the results, then writes the performance report from them.
 //
-// Usage: bench_runner OUTDIR [--quick]
+// Usage: bench_runner OUTDIR [--quick | --report]
+//   OUTDIR/performance-results.tsv, the saved results, and from them
 //   OUTDIR/performance.md, with its plots OUTDIR/performance.png and
 //   OUTDIR/performance-startup.png when gnuplot is installed. Ends with 1,
 //   saying what failed, when a run, a file or gnuplot fails.
+//   --report: the report and its plots drawn again from the saved results,
+//   measuring nothing.
 //   --quick: one short run of one program and of the floor, printed on one
-//   line each: a smoke test for CI that judges nothing, not even how many
-//   frames a busy machine allows.
+//   line each, writing no file: a smoke test for CI that judges nothing, not
+//   even how many frames a busy machine allows, but fails when the frame
+//   probe marks none.
 
 #include "measure.hpp"
 #include "report.hpp"
+#include "results.hpp"
 
 #include <cstdio>
 #include <filesystem>
@@ -19,14 +24,16 @@
 
 int main(int argc, char *argv[])
 {
-   if (argc < 2 || (argc > 2 && std::string(argv[2]) != "--quick")) {
-      std::fprintf(stderr, "usage: bench_runner OUTDIR [--quick]\n");
+   const std::string mode = argc > 2 ? argv[2] : "";
+   if (argc < 2 || argc > 3 ||
+       (argc > 2 && mode != "--quick" && mode != "--report")) {
+      std::fprintf(stderr, "usage: bench_runner OUTDIR [--quick | --report]\n");
       return 2;
    }
    const std::string out = argv[1];
    try {
       std::filesystem::create_directories(out);
-      if (argc > 2) {
+      if (mode == "--quick") {
          kit::World world;
          const bench::Run r =
              bench::measure_run(world, kit::AppDir("veilsprite"), 16, 1.0);
@@ -39,8 +46,13 @@ int main(int argc, char *argv[])
                      bench::library_floor(2, 0.05).at(16));
       }
       else {
-         const bench::Results res = bench::measure_all(5, 3.0);
-         bench::write_report(res, VEILSPRITE_BENCH_DIR, out);
+         const std::string saved = bench::results_file(out);
+         if (mode.empty()) {
+            bench::save_results(bench::measure_all(5, 3.0), saved);
+            std::printf("Wrote %s\n", saved.c_str());
+         }
+         bench::write_report(bench::load_results(saved), VEILSPRITE_BENCH_DIR,
+                             out);
          // Only once every file is written: write_report throws otherwise.
          std::printf("Wrote %s/performance.md\n", out.c_str());
       }

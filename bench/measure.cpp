@@ -55,6 +55,16 @@ std::string machine()
           " cores, " + gib + " GiB, " + u.sysname + " " + u.release;
 }
 
+// The load average over the last minute.
+double load_average()
+{
+   std::ifstream in("/proc/loadavg");
+   double load;
+   if (!(in >> load))
+      throw std::runtime_error("cannot read the load average");
+   return load;
+}
+
 // A run for the report: one with too few frames to tell a steady state
 // from the start says nothing.
 Run steady(const Run &run)
@@ -70,14 +80,26 @@ Run measure_run(World &world, const AppDir &app, int depth, double seconds,
                 const Env &extra)
 {
    TempDir scratch;
+   const std::string probe = build_dir() + "/bench/libframe_probe.so",
+                     marks_path = scratch / "marks";
    Env env = world.env();
    env.insert(extra.begin(), extra.end());
-   env["LD_PRELOAD"] = build_dir() + "/bench/libframe_probe.so";
-   env["PROBE_REPORT"] = scratch / "marks";
+   env["LD_PRELOAD"] = probe;
+   env["PROBE_REPORT"] = marks_path;
    XClient x(world.x.display());
    point_at(x, {screen_w / 2, screen_h / 2});
    env["PROBE_T0"] = std::to_string(monotonic_ns());
    Process p({app.exe(), std::to_string(depth)}, env);
+   const std::string what =
+       fs::path(app.exe()).filename().string() + " " + std::to_string(depth);
+   // The probe makes its file at the first frame shown; a key pressed
+   // before then would end the run before it has a frame.
+   poll_until(after(patience),
+              [&] { return fs::exists(marks_path) || !p.running(); });
+   if (!fs::exists(marks_path))
+      throw std::runtime_error("the frame probe " + probe +
+                               " marked no frame of " + what + ": " +
+                               p.describe());
    // The run is a span of time, not a wait for something to happen.
    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
    Result r = quit_with_key(p, x);
@@ -87,12 +109,19 @@ Run measure_run(World &world, const AppDir &app, int depth, double seconds,
    struct Mark {
       long long wall, cpu, allocs, all_allocs;
    };
-   std::ifstream in(scratch / "marks");
+   std::ifstream in(marks_path);
    long long t0, ignored;
-   in >> t0 >> ignored >> ignored >> ignored;
+   if (!(in >> t0 >> ignored >> ignored >> ignored))
+      throw std::runtime_error("the frame probe wrote no marks of " + what +
+                               " into " + marks_path + ": " + r.describe());
    std::vector<Mark> marks;
    for (Mark m; in >> m.wall >> m.cpu >> m.allocs >> m.all_allocs;)
       marks.push_back(m);
+   if (!in.eof() || marks.empty())
+      throw std::runtime_error(
+          "the frame probe's marks of " + what + " in " + marks_path +
+          (marks.empty() ? " hold no frame"
+                         : " hold a line that is not a frame's"));
    Run run;
    run.frames = static_cast<long>(marks.size());
    run.rss_mb = r.max_rss_kb / 1024.0;
@@ -250,10 +279,12 @@ void timed_runs(World &world, Results &res)
       for (const std::string &program : programs())
          for (int depth : res.depths) {
             AppDir app(program);
+            res.load.push_back(load_average());
             res.runs[program][depth].push_back(
                 steady(measure_run(world, app, depth, res.seconds)));
             std::fprintf(stderr, ".");
          }
+      res.load.push_back(load_average());
       res.utf8_runs.push_back(
           steady(measure_run(world, AppDir("veilsprite"), 32, res.seconds,
                              {{"LANG", "C.UTF-8"}})));
@@ -295,8 +326,9 @@ void frame_scaling(World &world, Results &res)
    }
 }
 
-// The picture with noise of up to 4 either way in every channel, the same
-// on every run: about a byte of data a sample, as a photograph has.
+// The picture with noise of up to startup_noise either way in every
+// channel, the same on every run: as much data a sample as a photograph
+// has.
 pictures::Image with_noise(pictures::Image img)
 {
    std::uint32_t state = 2463534242u; // xorshift32's own example seed
@@ -305,7 +337,8 @@ pictures::Image with_noise(pictures::Image img)
          state ^= state << 13;
          state ^= state >> 17;
          state ^= state << 5;
-         const int v = *c + static_cast<int>(state % 9) - 4;
+         const int v = *c + static_cast<int>(state % (2 * startup_noise + 1)) -
+                       startup_noise;
          *c = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
       }
    return img;
@@ -341,12 +374,14 @@ void startup_scaling(World &world, Results &res)
        {2400, 1800}, {3200, 2400}, {4000, 3000}};
    for (const std::string &kind : startup_kinds())
       for (auto [w, h] : sizes) {
-         StartupPoint point{kind, w, h, 0, 0};
+         StartupPoint point{kind, w, h, 0, 0, 0};
          for (auto [program, count] :
               {std::pair{"veilsprite", &point.checked},
                std::pair{"veilsprite_unchecked", &point.unchecked}}) {
             AppDir app(program, false);
             put_startup_pictures(app, kind, w, h);
+            point.bytes = double(fs::file_size(app.path("allegro.pcx")) +
+                                 fs::file_size(app.path("mysha.pcx")));
             *count = startup_instructions(world, app, 32);
          }
          res.startup.push_back(point);
@@ -374,6 +409,7 @@ Results measure_all(int repeats, double seconds)
    timed_runs(world, res);
    std::fprintf(stderr, "library floor\n");
    res.floor_ms = library_floor(repeats, 1.0);
+   res.load.push_back(load_average());
    instruction_counts(world, res);
    frame_scaling(world, res);
    startup_scaling(world, res);

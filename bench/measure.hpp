@@ -57,6 +57,7 @@ struct StartupPoint {
    std::string kind; // one of startup_kinds()
    int w, h;
    double checked, unchecked;
+   double bytes; // of the two files together
 };
 
 // The kinds of pictures start-up is measured with, in the report's order:
@@ -64,6 +65,9 @@ struct StartupPoint {
 // detail in every pixel, written by the generator's encoder and by
 // netpbm's.
 const std::vector<std::string> &startup_kinds();
+// The photo-like pictures' noise: up to this much either way in every
+// channel.
+inline constexpr int startup_noise = 4;
 
 struct Results {
    std::string machine;
@@ -80,10 +84,14 @@ struct Results {
    // veilsprite at 32 bits with LANG=C.UTF-8 in its environment; the other
    // runs have no LANG, as the tests run the program.
    std::vector<Run> utf8_runs;
+   // The machine's load average over a minute, before each timed run and
+   // after the library floor.
+   std::vector<double> load;
 };
 
-// One run: start, point at the centre, let it draw for `seconds`, quit
-// with a key. `extra` is added to the program's environment.
+// One run: start, point at the centre, let it draw for `seconds` from its
+// first frame, quit with a key. `extra` is added to the program's
+// environment. Throws when the frame probe marks no frame.
 Run measure_run(kit::World &world, const kit::AppDir &app, int depth,
                 double seconds, const kit::Env &extra = {});
 

@@ -81,21 +81,28 @@ std::string scaling_table(const Results &res, std::ostream &data)
    return md.str();
 }
 
+// Samples in the two pictures of a start-up point, three a pixel.
+double samples(const StartupPoint &p)
+{
+   return 2 * 3 * p.w * double(p.h);
+}
+
 // The start-up table, and the plot's data: a block per kind of pictures.
 std::string startup_table(const Results &res, std::ostream &data)
 {
    std::ostringstream md;
-   md << "| pictures | size | megapixels | M instructions to the first frame "
-         "| without the check | ratio |\n|---|---|---|---|---|---|\n";
+   md << "| pictures | size | megapixels | file bytes a sample | M "
+         "instructions to the first frame | without the check | ratio "
+         "|\n|---|---|---|---|---|---|---|\n";
    for (const std::string &kind : startup_kinds()) {
       for (const StartupPoint &p : res.startup) {
          if (p.kind != kind)
             continue;
          const double mpx = p.w * double(p.h) / 1e6;
          md << "| " << kind << " | " << p.w << "×" << p.h << " | "
-            << fmt(mpx, 2) << " | " << fmt(p.checked / 1e6, 1) << " | "
-            << fmt(p.unchecked / 1e6, 1) << " | "
-            << fmt(p.checked / p.unchecked, 4) << " |\n";
+            << fmt(mpx, 2) << " | " << fmt(p.bytes / samples(p), 2) << " | "
+            << fmt(p.checked / 1e6, 1) << " | " << fmt(p.unchecked / 1e6, 1)
+            << " | " << fmt(p.checked / p.unchecked, 4) << " |\n";
          data << mpx << "\t" << p.checked / 1e6 << "\t" << p.unchecked / 1e6
               << "\n";
       }
@@ -118,6 +125,65 @@ std::string environment(const Results &res)
       << " |\n| `LANG=C.UTF-8` | " << fmt(utf8_first, 0) << " | "
       << fmt(utf8_rss, 2) << " |\n";
    return md.str();
+}
+
+// "low to high" of some figures.
+std::string range(const std::vector<double> &v, int digits)
+{
+   const Stat s = stat(v);
+   return fmt(s.low, digits) + " to " + fmt(s.high, digits);
+}
+
+// How far the CPU time a frame spreads over the runs of one program at one
+// depth, as a share of its median: the least and the most.
+std::string cpu_spread(const Results &res)
+{
+   std::vector<double> spreads;
+   for (const auto &[program, by_depth] : res.runs)
+      for (const auto &[depth, runs] : by_depth) {
+         const Stat s = over(runs, &Run::cpu_ms);
+         spreads.push_back((s.high - s.low) / s.median * 100);
+      }
+   return range(spreads, 0) + "%";
+}
+
+// The instructions a frame the unoptimised program adds, over the depths.
+std::string noopt_extra(const Results &res)
+{
+   std::vector<double> extra;
+   for (int depth : res.depths)
+      extra.push_back(res.instructions.at("veilsprite_noopt").at(depth).frame -
+                      res.instructions.at("veilsprite").at(depth).frame);
+   return range(extra, 0);
+}
+
+// The medians of the first frame's time over the depths.
+std::string first_frame_medians(const Results &res)
+{
+   std::vector<double> medians;
+   for (int depth : res.depths)
+      medians.push_back(
+          over(res.runs.at("veilsprite").at(depth), &Run::first_ms).median);
+   return range(medians, 0);
+}
+
+// The start-up ratio's range for each kind of pictures: "0.98 to 0.99
+// (generated), ... and 0.90 to 0.98 (with noise)".
+std::string startup_ratios(const Results &res)
+{
+   const auto &kinds = startup_kinds();
+   std::string text;
+   for (std::size_t i = 0; i < kinds.size(); i++) {
+      std::vector<double> ratios;
+      for (const StartupPoint &p : res.startup)
+         if (p.kind == kinds[i])
+            ratios.push_back(p.checked / p.unchecked);
+      text += (i == 0                 ? ""
+               : i + 1 < kinds.size() ? ", "
+                                      : " and ") +
+              range(ratios, 2) + " (" + kinds[i] + ")";
+   }
+   return text;
 }
 
 std::string background_allocations(const Results &res)
@@ -194,13 +260,15 @@ std::string startup_plot(const Results &res, const std::string &gnuplot,
                "800,800");
 }
 
+// Writes `text` wherever the page has @NAME@, at least once.
 void fill(std::string &page, const std::string &name, const std::string &text)
 {
    const std::string key = "@" + name + "@";
-   const auto at = page.find(key);
+   auto at = page.find(key);
    if (at == std::string::npos)
       throw std::runtime_error("the report template has no " + key);
-   page.replace(at, key.size(), text);
+   for (; at != std::string::npos; at = page.find(key, at + text.size()))
+      page.replace(at, key.size(), text);
 }
 
 } // namespace
@@ -240,6 +308,8 @@ void write_report(const Results &res, const std::string &template_dir,
                   const std::string &out_dir, const std::string &gnuplot)
 {
    std::string page = kit::read_file(template_dir + "/report.md.in");
+   // The notes first: their figures are filled in with the page's.
+   fill(page, "NOTES", kit::read_file(template_dir + "/notes.md"));
    std::ostringstream data, startup_data;
    const std::string scaling = scaling_table(res, data);
    kit::write_file(out_dir + "/performance.tsv", data.str());
@@ -257,7 +327,24 @@ void write_report(const Results &res, const std::string &template_dir,
    fill(page, "PLOT", scaling_plot(res, gnuplot, out_dir));
    fill(page, "STARTUP", startup);
    fill(page, "STARTUP_PLOT", startup_plot(res, gnuplot, out_dir));
-   fill(page, "NOTES", kit::read_file(template_dir + "/notes.md"));
+   const Instructions &at32 = res.instructions.at("veilsprite").at(32);
+   for (const auto &[name, text] :
+        std::vector<std::pair<const char *, std::string>>{
+            {"SCREEN", std::to_string(model::screen_w) + "×" +
+                           std::to_string(model::screen_h)},
+            {"DRAWS", std::to_string(model::draws_per_frame)},
+            {"NOISE", std::to_string(startup_noise)},
+            {"CPU_SPREAD", cpu_spread(res)},
+            {"LOAD", range(res.load, 1)},
+            {"NOOPT_EXTRA", noopt_extra(res)},
+            {"STARTUP_MINSN", fmt(at32.startup / 1e6, 0)},
+            {"FRAME_MINSN", fmt(at32.frame / 1e6, 0)},
+            {"BEFORE_FRAME_MINSN", fmt((at32.startup - at32.frame) / 1e6, 0)},
+            {"FIRST_FRAME_MS", first_frame_medians(res)},
+            {"FIRST_FRAME_LIMIT", limit_text(first_frame_target())},
+            {"STARTUP_RATIOS", startup_ratios(res)},
+        })
+      fill(page, name, text);
    kit::write_file(out_dir + "/performance.md", page);
 }
 

@@ -1,5 +1,7 @@
 // Reporting: judges the targets and writes the performance page from its
-// template (report.md.in, beside notes.md), with the plot's data.
+// template (report.md.in, with notes.md in it: the notes' words are
+// written by hand, their figures are @NAMES@ filled in as the template's),
+// with the plot's data.
 #pragma once
 
 #include "measure.hpp"

@@ -66,7 +66,7 @@ double worst_residual(const Results &res)
 const std::vector<Target> &targets()
 {
    static const std::vector<Target> table = {
-       {"frame cost ≤ {} × library floor", 1.02, Judge::every_run,
+       {"frame cost {} × library floor", 1.02, Judge::every_run,
         by_depth([](const Results &res, int depth) {
            const double ratio = instructions(res, "veilsprite", depth).frame /
                                 res.floor_instructions.at(depth);
@@ -76,19 +76,19 @@ const std::vector<Target> &targets()
                           fmt(ratio, 4) + " × in instructions (" +
                               fmt(time, 2) + " × in time)"};
         })},
-       {"noopt frame cost ≤ {} × optimised", 1.03, Judge::every_run,
+       {"noopt frame cost {} × optimised", 1.03, Judge::every_run,
         by_depth([](const Results &res, int depth) {
            const double ratio =
                instructions(res, "veilsprite_noopt", depth).frame /
                instructions(res, "veilsprite", depth).frame;
            return Reading{"", one(ratio), fmt(ratio, 4) + " × in instructions"};
         })},
-       {"first frame ≤ {} ms after exec", 60, Judge::spread,
+       {"first frame {} ms after exec", 60, Judge::spread,
         by_depth([](const Results &res, int depth) {
            const Stat first = over(runs(res, depth), &Run::first_ms);
            return Reading{"", first, fmt(first, 0) + " ms"};
         })},
-       {"peak RSS ≤ bitmaps + {} MB", 8, Judge::every_run,
+       {"peak RSS {} MB over the bitmaps", 8, Judge::every_run,
         by_depth([](const Results &res, int depth) {
            const double bitmaps = bitmap_mb(depth, 320, 200);
            const Stat rss = over(runs(res, depth), &Run::rss_mb);
@@ -102,7 +102,7 @@ const std::vector<Target> &targets()
            const Stat allocs = over(runs(res, depth), &Run::main_allocs);
            return Reading{"", allocs, fmt(allocs, 2)};
         })},
-       {"start-up ≤ {} × loading unchecked, at 32 bits", 1.01, Judge::every_run,
+       {"start-up {} × loading unchecked, at 32 bits", 1.01, Judge::every_run,
         [](const Results &res) {
            std::vector<Reading> readings;
            for (const StartupPoint &p : res.startup) {
@@ -114,7 +114,7 @@ const std::vector<Target> &targets()
            }
            return readings;
         }},
-       {"frame cost linear in sprite area (largest residual ≤ {}%)", 5,
+       {"frame cost linear in sprite area (largest residual {}%)", 5,
         Judge::every_run,
         [](const Results &res) {
            const double worst = worst_residual(res);
@@ -125,28 +125,58 @@ const std::vector<Target> &targets()
    return table;
 }
 
-const Target &startup_target()
+namespace {
+
+const Target &target_starting(const std::string &start)
 {
    for (const Target &t : targets())
-      if (t.name.rfind("start-up ", 0) == 0)
+      if (t.name.rfind(start, 0) == 0)
          return t;
-   throw std::logic_error("the targets have no start-up row");
+   throw std::logic_error("the targets have no row \"" + start + "...\"");
+}
+
+} // namespace
+
+const Target &startup_target()
+{
+   return target_starting("start-up ");
+}
+
+const Target &first_frame_target()
+{
+   return target_starting("first frame ");
+}
+
+std::string limit_text(const Target &t)
+{
+   char limit[32];
+   std::snprintf(limit, sizeof limit, "%g", t.limit);
+   return limit;
 }
 
 std::string title(const Target &t)
 {
-   char limit[32];
-   std::snprintf(limit, sizeof limit, "%g", t.limit);
    std::string name = t.name;
    const auto at = name.find("{}");
-   return at == std::string::npos ? name : name.replace(at, 2, limit);
+   return at == std::string::npos
+              ? name
+              : name.replace(at, 2,
+                             (t.bound == Bound::at_most ? "≤ " : "≥ ") +
+                                 limit_text(t));
 }
 
 std::string verdict(const Target &t, const Stat &value)
 {
-   if (value.high <= t.limit)
+   // The readings' best and worst ends against the limit.
+   const bool most = t.bound == Bound::at_most;
+   const double best = most ? value.low : value.high,
+                worst = most ? value.high : value.low;
+   const auto within = [&](double v) {
+      return most ? v <= t.limit : v >= t.limit;
+   };
+   if (within(worst))
       return "met";
-   if (t.judge == Judge::every_run || value.low > t.limit)
+   if (t.judge == Judge::every_run || !within(best))
       return "**missed**";
    return "within the spread: " + fmt(value.low, 0) + " to " +
           fmt(value.high, 0) + " against " + fmt(t.limit, 0);

@@ -23,6 +23,9 @@ enum class Judge {
    spread,
 };
 
+// Which side of its limit a target holds its readings to.
+enum class Bound { at_most, at_least };
+
 // One reading of a target: at a depth, a picture size, or over all.
 struct Reading {
    std::string where; // "16", "320×200", "all"
@@ -31,18 +34,24 @@ struct Reading {
 };
 
 struct Target {
-   std::string name; // as the report names it; "{}" stands for the limit
+   // As the report names it; "{}" stands for the bound and its limit.
+   std::string name;
    double limit;
    Judge judge;
    std::function<std::vector<Reading>(const Results &)> read;
+   Bound bound = Bound::at_most;
 };
 
 const std::vector<Target> &targets();
 // The table's start-up row, whose limit the start-up plot draws as well.
 const Target &startup_target();
+// The first-frame row, whose limit the notes name.
+const Target &first_frame_target();
 
-// The name with its limit written in.
+// The name with the bound and its limit written in: "≤ 60", "≥ 30".
 std::string title(const Target &t);
+// The limit as the title writes it.
+std::string limit_text(const Target &t);
 // "met", "**missed**", or why it is too close to call.
 std::string verdict(const Target &t, const Stat &value);
 

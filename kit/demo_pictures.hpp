@@ -30,4 +30,8 @@ int depth_in_caption(const pictures::Image &shot);
 const model::Screen &demo_frame(int depth, Point at,
                                 model::Order order = model::Order::red_high);
 
+// Where the headless run (tools/showcase) leaves the pointer after its lap,
+// and takes its screenshot.
+inline constexpr Point showcase_rest = {390, 250};
+
 } // namespace kit

@@ -239,7 +239,7 @@ TEST(Install, HeadlessRunSavesAScreenshotAndAnAnimationOfTheSprite)
 
       // The screenshot is the demo with the pointer where the run left it.
       EXPECT_TRUE(no_mismatch(
-          compare_screen(demo_frame(row.depth, {390, 250}),
+          compare_screen(demo_frame(row.depth, showcase_rest),
                          Frame::of(read_png(out / "screenshot.png")))));
    }
 }

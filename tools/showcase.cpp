@@ -93,7 +93,7 @@ int main(int argc, char *argv[])
          frames.push_back(kit::half_size(x.grab().rgb));
          progress(i + 1, steps + 1);
       }
-      show(demo, x, depth, {390, 250});
+      show(demo, x, depth, kit::showcase_rest);
       const pictures::Image still = x.grab().rgb;
       const kit::Result r = kit::quit_with_key(demo, x);
       if (!kit::clean_exit_problem(r).empty())
