@@ -64,11 +64,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
    // extension.
    static const kit::TempDir dir;
    static const std::string path = dir / "input.pcx";
+   // An input that cannot be written whole would test another file: the
+   // run stops there.
    FILE *f = std::fopen(path.c_str(), "wb");
-   if (!f)
-      return 0;
-   std::fwrite(data, 1, size, f);
-   std::fclose(f);
+   bool written = f && std::fwrite(data, 1, size, f) == size;
+   if (f)
+      written = std::fclose(f) == 0 && written;
+   if (!written) {
+      std::fprintf(stderr, "pcx_fuzz: cannot write the input to %s\n",
+                   path.c_str());
+      std::abort();
+   }
    exercise(path);
    return 0;
 }
