@@ -3,7 +3,8 @@
 #include "corpus.hpp"
 #include "demo_pictures.hpp"
 #include "expect.hpp"
-#include "header_check.hpp"
+#include "checked_loading.hpp"
+#include "loading_reference.hpp"
 #include "pictures.hpp"
 #include "png.hpp"
 

@@ -5,7 +5,8 @@
 // for libFuzzer by tools/fuzz, and as pcx_replay, which runs saved inputs
 // once each (under valgrind in the tests).
 #include "files.hpp"
-#include "header_check.hpp"
+#include "checked_loading.hpp"
+#include "loading_reference.hpp"
 #include "offscreen.hpp"
 
 #include <allegro.h>
