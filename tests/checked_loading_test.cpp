@@ -10,11 +10,8 @@
 #include "pictures.hpp"
 #include "png.hpp"
 
-#include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <map>
-#include <random>
 #include <sstream>
 
 using namespace kit;
@@ -26,11 +23,10 @@ namespace {
 TEST(HeaderCheck, PassesExactlyTheFilesTheLoaderCanBeTrustedWith)
 {
    TempDir dir;
-   for (const Crafted &c : crafted_pictures()) {
-      const std::string path = dir / (c.name + ".pcx");
-      write_file(path, c.bytes);
-      EXPECT_EQ(pcx_is_loadable(path), c.outcome == Crafted::loads) << c.name;
-   }
+   for (const CraftedFile &f : write_crafted(dir.path()))
+      EXPECT_EQ(pcx_is_loadable(f.path) ? Crafted::loads : Crafted::refused,
+                f.crafted.outcome)
+          << f.crafted.name;
    EXPECT_FALSE(pcx_is_loadable(dir / "missing.pcx"));
 }
 
@@ -49,15 +45,10 @@ TEST(HeaderCheck, PassesExactlyWhatTheLibraryReadsCleanlyAndRight)
                                     "--leak-check=no",
                                     build_dir() + "/tests/load_pcx",
                                     "32"};
-   std::vector<const Crafted *> cases;
-   for (const Crafted &c : crafted_pictures()) {
-      if (c.holds.px.empty())
-         continue;
-      cases.push_back(&c);
-      write_file(dir / (c.name + ".pcx"), c.bytes);
-      argv.insert(argv.end(),
-                  {dir / (c.name + ".pcx"), dir / (c.name + ".png")});
-   }
+   const std::vector<CraftedFile> cases = write_crafted(
+       dir.path(), [](const Crafted &c) { return !c.holds.px.empty(); });
+   for (const CraftedFile &f : cases)
+      argv.insert(argv.end(), {f.path, dir / (f.crafted.name + ".png")});
    const Result r = run(argv, {{"HOME", dir.path()}}, "", milliseconds(120000));
    ASSERT_TRUE(r.exited && r.status == 0) << r.describe();
    std::map<std::string, int> status;
@@ -70,10 +61,10 @@ TEST(HeaderCheck, PassesExactlyWhatTheLibraryReadsCleanlyAndRight)
           std::getline(words >> std::ws, path))
          status[path] = n;
    }
-   for (const Crafted *c : cases) {
-      SCOPED_TRACE(c->name);
-      const std::string path = dir / (c->name + ".pcx"),
-                        shown = dir / (c->name + ".png");
+   for (const CraftedFile &f : cases) {
+      const Crafted &c = f.crafted;
+      SCOPED_TRACE(c.name);
+      const std::string &path = f.path, shown = dir / (c.name + ".png");
       ASSERT_TRUE(status.count(path)) << r.describe();
       // 1: the library returned nothing; 99: valgrind saw a fault.
       const int st = status.at(path);
@@ -82,14 +73,14 @@ TEST(HeaderCheck, PassesExactlyWhatTheLibraryReadsCleanlyAndRight)
                             : st == 99 ? "reads it with faults"
                                        : "";
       if (library.empty()) {
-         const Mismatch m = compare(c->holds, read_png(shown));
+         const Mismatch m = compare(c.holds, read_png(shown));
          if (m)
             library = "shows another picture: " + m.describe();
       }
       const bool right = library.empty();
       EXPECT_EQ(pcx_is_loadable(path), right)
           << "the library " << (right ? "reads it right" : library);
-      EXPECT_EQ(c->outcome, right ? Crafted::loads : Crafted::refused)
+      EXPECT_EQ(c.outcome, right ? Crafted::loads : Crafted::refused)
           << "the corpus's outcome";
    }
    EXPECT_GE(cases.size(), 20u);
@@ -116,18 +107,20 @@ TEST(HeaderCheck, AgreesWithTheReferenceOnEveryKeptPicture)
 {
    // The crafted pictures, large ones included.
    TempDir dir;
-   for (const Crafted &c : crafted_pictures()) {
-      const std::string path = dir / (c.name + ".pcx");
-      write_file(path, c.bytes);
-      EXPECT_TRUE(agree(path));
-   }
-   // The fuzzer's seeds and what it found.
+   for (const CraftedFile &f : write_crafted(dir.path()))
+      EXPECT_TRUE(agree(f.path));
+   // The fuzzer's seeds and what it found, each copied to a .pcx name
+   // first, as the fuzz target writes its input: the library picks its
+   // reader by the extension, and what the fuzzer saves has none.
    int kept = 0;
    for (const char *folder : {"seeds", "found"}) {
       const std::filesystem::path at = std::string(FUZZ_INPUTS) + "/" + folder;
       if (std::filesystem::exists(at))
          for (const auto &entry : std::filesystem::directory_iterator(at)) {
-            EXPECT_TRUE(agree(entry.path()));
+            SCOPED_TRACE(entry.path().string());
+            const std::string path = dir / "kept.pcx";
+            write_file(path, read_file(entry.path()));
+            EXPECT_TRUE(agree(path));
             kept++;
          }
    }
@@ -142,115 +135,21 @@ TEST(HeaderCheck, AgreesWithTheReferenceOnEveryKeptPicture)
    }
 }
 
-// Pixel data of every shape where the lines and the data end: stretches of
-// pixels of every length, runs of every count alone and in rows, crossing
-// line ends or not; the data cut just before, at and after the last line's
-// end, near the start or a few 64 KiB in (past the ends of buffers that
-// read it); in both encodings, with one plane's palette whole, one byte
-// short or missing.
+// Pixel data of every shape where the lines and the data end (the corpus's
+// data_end_cases): the check and the reference give one verdict on each.
 TEST(HeaderCheck, AgreesWithTheReferenceWhereLinesAndDataEnd)
 {
-   constexpr long block = 65536;
    TempDir dir;
    const std::string path = dir / "case.pcx";
-   std::minstd_rand rng(23);
-   const auto pick = [&rng](unsigned n) { return static_cast<int>(rng() % n); };
    int passed = 0, refused = 0;
-   for (int k = 0; k < 160; k++) {
-      // Narrow lines, where runs often cross a line's end, and wider ones.
-      const int planes = k % 2 ? 3 : 1,
-                width = k % 4 < 2 ? 1 + pick(9) : 1 + pick(300),
-                line = width + pick(2);
-      const long scan = static_cast<long>(line) * planes;
-      // Where the last line is to end (in the data), and where a run byte
-      // is put just before a block's end (its value then in the next).
-      const long target =
-          k % 3 == 0 ? 1 + pick(40) : (k % 3) * block - 12 + pick(24);
-      const long run_at = (target / block) * block - 1 - pick(3);
-      // Data well past the target, tracking where each line ends.
-      std::vector<std::uint8_t> data;
-      std::vector<long> line_ends;
-      long x = 0;
-      const auto add_pixels = [&](long n) {
-         for (; n > 0; n--) {
-            // Mostly bytes with one of the two top bits set, and 12s,
-            // which would pass for a palette's marker.
-            const std::uint8_t v = 0x40 + pick(0x80);
-            data.push_back(pick(8) == 0 ? 12 : pick(4) ? v : pick(0xC0));
-            if (++x == scan) {
-               x = 0;
-               line_ends.push_back(static_cast<long>(data.size()));
-            }
-         }
-      };
-      const auto add_runs = [&](int n) {
-         for (; n > 0; n--) {
-            const int count = pick(3) ? pick(8) : pick(64);
-            data.push_back(0xC0 | count);
-            // Values often with both top bits set, as bright ones are.
-            data.push_back(pick(2) ? 0xC0 + pick(64) : pick(256));
-            x += count;
-            if (x >= scan) {
-               x = 0;
-               line_ends.push_back(static_cast<long>(data.size()));
-            }
-         }
-      };
-      while (static_cast<long>(data.size()) < target + 64) {
-         const long size = static_cast<long>(data.size());
-         if (size < run_at - 16 && run_at - size < 400) {
-            // Runs in a row over the block's end, one of them at `run_at`.
-            add_pixels(run_at - 2 * pick(8) - size);
-            add_runs(12);
-         }
-         else if (pick(2))
-            add_pixels(pick(3) ? pick(18) : 8 * pick(40));
-         else
-            add_runs(pick(3) ? 1 : 1 + pick(12));
+   for (int group = 0; group < data_end_groups; group++)
+      for (const DataEndCase &c : data_end_cases(group)) {
+         write_file(path, c.bytes);
+         SCOPED_TRACE(c.about);
+         bool loadable;
+         ASSERT_TRUE(agree(path, &loadable));
+         (loadable ? passed : refused)++;
       }
-      // The line ending nearest the target.
-      std::size_t last = 0;
-      for (std::size_t l = 0; l < line_ends.size(); l++)
-         if (std::abs(line_ends[l] - target) <
-             std::abs(line_ends[last] - target))
-            last = l;
-      // After the data, one plane's palette: none, one byte short, whole.
-      std::vector<std::vector<std::uint8_t>> tails = {{}};
-      if (planes == 1)
-         for (int n : {767, 768}) {
-            tails.push_back(std::vector<std::uint8_t>(1 + n, 0x20));
-            tails.back()[0] = 12;
-         }
-      const int near = static_cast<int>(last) + 1;
-      for (int height : {near - 1, near, near + 1})
-         for (int cut : {-1, 0, 1, 2})
-            for (int encoding : {1, 0})
-               for (const std::vector<std::uint8_t> &tail : tails) {
-                  if (height < 1 || height > static_cast<int>(line_ends.size()))
-                     continue;
-                  std::vector<std::uint8_t> b =
-                      pictures::encode_pcx_rgb(pictures::Image(1, 1));
-                  b.resize(128);
-                  b[2] = encoding;
-                  pictures::put16(b, 8, width - 1);
-                  pictures::put16(b, 10, height - 1);
-                  b[65] = planes;
-                  pictures::put16(b, 66, line);
-                  const long end =
-                      std::min<long>(line_ends[height - 1] + cut, data.size());
-                  b.insert(b.end(), data.begin(), data.begin() + end);
-                  b.insert(b.end(), tail.begin(), tail.end());
-                  write_file(path, b);
-                  SCOPED_TRACE("case " + std::to_string(k) + ", height " +
-                               std::to_string(height) + ", data cut at " +
-                               std::to_string(end) + ", encoding " +
-                               std::to_string(encoding) + ", " +
-                               std::to_string(tail.size()) + " bytes after");
-                  bool loadable;
-                  ASSERT_TRUE(agree(path, &loadable));
-                  (loadable ? passed : refused)++;
-               }
-   }
    // Both verdicts come up, often.
    EXPECT_GT(passed, 500);
    EXPECT_GT(refused, 500);
