@@ -163,16 +163,7 @@ TEST(SmallScreen, ShowsThePicturesMiddle)
    }
    // The windows' places, now that frames show (the library places the
    // picture's window after it has made it at (0, 0)).
-   const auto window = wait_for_fullscreen_window(x, 600, 400);
-   ASSERT_TRUE(window);
-   EXPECT_EQ(window->x, 0);
-   EXPECT_EQ(window->y, 0);
-   const auto inside = x.children(window->window);
-   ASSERT_EQ(inside.size(), 1u);
-   EXPECT_EQ(inside[0].x, -offset.x);
-   EXPECT_EQ(inside[0].y, -offset.y);
-   EXPECT_EQ(inside[0].w, model::screen_w);
-   EXPECT_EQ(inside[0].h, model::screen_h);
+   EXPECT_TRUE(picture_window_at(x, 600, 400, {-offset.x, -offset.y}));
    expect_quits_cleanly(p, x);
 }
 
