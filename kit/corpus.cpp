@@ -3,6 +3,10 @@
 #include "model.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <ostream>
+#include <random>
+#include <utility>
 
 namespace kit {
 namespace {
@@ -304,6 +308,159 @@ const std::vector<Crafted> &crafted_pictures()
         data_short_by(encode_pcx_rgb(checker(64, 48)), 4000, false),
         C::refused},
    };
+   return cases;
+}
+
+std::ostream &operator<<(std::ostream &os, Crafted::Outcome outcome)
+{
+   return os << (outcome == Crafted::loads ? "loads" : "refused");
+}
+
+std::vector<CraftedFile>
+write_crafted(const std::string &dir,
+              const std::function<bool(const Crafted &)> &which)
+{
+   std::vector<CraftedFile> written;
+   for (const Crafted &c : crafted_pictures())
+      if (!which || which(c)) {
+         written.push_back({c, dir + "/" + c.name + ".pcx"});
+         pictures::write_file(written.back().path, c.bytes);
+      }
+   return written;
+}
+
+namespace {
+
+// Where the buffers that read the data end: every 64 KiB.
+constexpr long block = 65536;
+
+// Numbers below n, one after the other from a seed.
+class Pick {
+ public:
+   explicit Pick(std::seed_seq &seed) : rng_(seed)
+   {
+   }
+   int operator()(unsigned n)
+   {
+      return static_cast<int>(rng_() % n);
+   }
+
+ private:
+   std::minstd_rand rng_;
+};
+
+// Pixel data for lines of `scan` bytes (every plane's), well past `target`
+// bytes, with where each line ends in it (the byte after its last).
+struct Stream {
+   Bytes data;
+   std::vector<long> line_ends;
+};
+
+Stream data_around(long target, long scan, Pick &pick)
+{
+   // Where a run byte is put just before a block's end (its value then in
+   // the next).
+   const long run_at = (target / block) * block - 1 - pick(3);
+   Stream s;
+   long x = 0;
+   const auto add_pixels = [&](long n) {
+      for (; n > 0; n--) {
+         // Mostly bytes with one of the two top bits set, and 12s, which
+         // would pass for a palette's marker.
+         const std::uint8_t v = 0x40 + pick(0x80);
+         s.data.push_back(pick(8) == 0 ? 12 : pick(4) ? v : pick(0xC0));
+         if (++x == scan) {
+            x = 0;
+            s.line_ends.push_back(static_cast<long>(s.data.size()));
+         }
+      }
+   };
+   const auto add_runs = [&](int n) {
+      for (; n > 0; n--) {
+         const int count = pick(3) ? pick(8) : pick(64);
+         s.data.push_back(0xC0 | count);
+         // Values often with both top bits set, as bright ones are.
+         s.data.push_back(pick(2) ? 0xC0 + pick(64) : pick(256));
+         x += count;
+         if (x >= scan) {
+            x = 0;
+            s.line_ends.push_back(static_cast<long>(s.data.size()));
+         }
+      }
+   };
+   while (static_cast<long>(s.data.size()) < target + 64) {
+      const long size = static_cast<long>(s.data.size());
+      if (size < run_at - 16 && run_at - size < 400) {
+         // Runs in a row over the block's end, one of them at `run_at`.
+         add_pixels(run_at - 2 * pick(8) - size);
+         add_runs(12);
+      }
+      else if (pick(2))
+         add_pixels(pick(3) ? pick(18) : 8 * pick(40));
+      else
+         add_runs(pick(3) ? 1 : 1 + pick(12));
+   }
+   return s;
+}
+
+} // namespace
+
+std::vector<DataEndCase> data_end_cases(int group)
+{
+   std::seed_seq seed{23, group};
+   Pick pick(seed);
+   // Narrow lines, where runs often cross a line's end, and wider ones.
+   const int planes = group % 2 ? 3 : 1,
+             width = group % 4 < 2 ? 1 + pick(9) : 1 + pick(300),
+             line = width + pick(2);
+   const long scan = static_cast<long>(line) * planes;
+   // Where the last line is to end: near the start, or near the end of
+   // the first or second 64 KiB.
+   const long target =
+       group % 3 == 0 ? 1 + pick(40) : (group % 3) * block - 12 + pick(24);
+   const Stream stream = data_around(target, scan, pick);
+   // The line ending nearest the target.
+   std::size_t last = 0;
+   for (std::size_t l = 0; l < stream.line_ends.size(); l++)
+      if (std::abs(stream.line_ends[l] - target) <
+          std::abs(stream.line_ends[last] - target))
+         last = l;
+   // After the data, one plane's palette: none, one byte short, whole.
+   std::vector<Bytes> tails = {{}};
+   if (planes == 1)
+      for (int n : {767, 768}) {
+         tails.push_back(Bytes(1 + n, 0x20));
+         tails.back()[0] = 12;
+      }
+   std::vector<DataEndCase> cases;
+   const int near = static_cast<int>(last) + 1;
+   for (int height : {near - 1, near, near + 1}) {
+      if (height < 1 || height > static_cast<int>(stream.line_ends.size()))
+         continue;
+      for (int cut : {-1, 0, 1, 2})
+         for (int encoding : {1, 0})
+            for (const Bytes &tail : tails) {
+               Bytes b = encode_pcx_rgb(Image(1, 1));
+               b.resize(128);
+               b[2] = encoding;
+               put16(b, 8, width - 1);
+               put16(b, 10, height - 1);
+               b[65] = planes;
+               put16(b, 66, line);
+               const long end = std::min<long>(
+                   stream.line_ends[height - 1] + cut, stream.data.size());
+               b.insert(b.end(), stream.data.begin(),
+                        stream.data.begin() + end);
+               b.insert(b.end(), tail.begin(), tail.end());
+               cases.push_back({"case " + std::to_string(group) + ", height " +
+                                    std::to_string(height) + ", data cut at " +
+                                    std::to_string(end) + ", encoding " +
+                                    std::to_string(encoding) + ", " +
+                                    std::to_string(tail.size()) +
+                                    " bytes after",
+                                std::move(b)});
+            }
+   }
    return cases;
 }
 

@@ -1,7 +1,7 @@
 #include "demo_pictures.hpp"
 
 #include "mismatch.hpp"
-#include "offscreen.hpp"
+#include "font_mask.hpp"
 
 #include <map>
 #include <mutex>

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace kit {
 
@@ -76,6 +77,36 @@ inline ::testing::AssertionResult screen_at(XClient &x, Point at,
 // expects the screen to show `want` there. A macro, so that a failure names
 // the test's own line.
 #define EXPECT_SCREEN_AT(x, ...) EXPECT_TRUE(::kit::screen_at(x, __VA_ARGS__))
+
+// The program's windows once its frames show on a w x h screen: an
+// unmanaged window over the whole screen at (0, 0), and in it one window,
+// the picture's, of the demo's screen size with its top-left corner at
+// `picture` inside it.
+inline ::testing::AssertionResult picture_window_at(XClient &x, int w, int h,
+                                                    Point picture)
+{
+   const std::optional<Placed> window = wait_for_fullscreen_window(x, w, h);
+   if (!window)
+      return ::testing::AssertionFailure()
+             << "no fullscreen " << w << "x" << h << " window";
+   const std::vector<Placed> inside = x.children(window->window);
+   if (window->x == 0 && window->y == 0 && inside.size() == 1 &&
+       inside[0].x == picture.x && inside[0].y == picture.y &&
+       inside[0].w == model::screen_w && inside[0].h == model::screen_h)
+      return ::testing::AssertionSuccess();
+   const auto place = [](const Placed &p) {
+      return std::to_string(p.w) + "x" + std::to_string(p.h) + " at (" +
+             std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
+   };
+   ::testing::AssertionResult failure = ::testing::AssertionFailure();
+   failure << "the fullscreen window is " << place(*window) << ", with "
+           << inside.size() << " inside";
+   for (const Placed &p : inside)
+      failure << ", " << place(p);
+   return failure << "; wanted (0, 0), with one inside, "
+                  << place({0, picture.x, picture.y, model::screen_w,
+                            model::screen_h});
+}
 
 inline void expect_clean_exit(const Result &r)
 {

@@ -1,6 +1,7 @@
 #include "model.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 namespace model {
@@ -95,6 +96,10 @@ Image as_loaded_grey(const Image &grey)
 {
    Image img = grey;
    for (Rgb &p : img.px) {
+      if (p.r != p.g || p.g != p.b)
+         throw std::invalid_argument(
+             "a one-plane picture holds greys, not (" + std::to_string(p.r) +
+             ", " + std::to_string(p.g) + ", " + std::to_string(p.b) + ")");
       unsigned six = p.r >> 2;
       auto v = static_cast<std::uint8_t>((six << 2) | (six >> 4));
       p = {v, v, v};

@@ -80,6 +80,8 @@ struct Screen {
 };
 
 // A one-plane grey PCX picture after loading: its palette keeps six bits.
+// Its pixels are greys (red, green and blue alike): throws
+// std::invalid_argument for any other colour, which such a file cannot hold.
 Image as_loaded_grey(const Image &grey);
 
 // The picture at a depth, multiplied by the tint, at its own size.

@@ -3,59 +3,9 @@
 
 #include <allegro.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <stdexcept>
 
 namespace kit {
-
-namespace {
-
-void start_library()
-{
-   static const bool ready = install_allegro(SYSTEM_NONE, &errno, atexit) == 0;
-   if (!ready)
-      throw std::runtime_error("cannot start the library off-screen");
-}
-
-} // namespace
-
-void start_offscreen(model::Order order)
-{
-   start_library();
-   // Without a display the library packs blue in the high bits; its X11
-   // driver packs red there on the usual visuals (see model::Order).
-   const bool red = order == model::Order::red_high;
-   _rgb_r_shift_15 = red ? 10 : 0;
-   _rgb_b_shift_15 = red ? 0 : 10;
-   _rgb_r_shift_16 = red ? 11 : 0;
-   _rgb_b_shift_16 = red ? 0 : 11;
-   _rgb_r_shift_24 = _rgb_r_shift_32 = red ? 16 : 0;
-   _rgb_b_shift_24 = _rgb_b_shift_32 = red ? 0 : 16;
-   _rgb_g_shift_15 = _rgb_g_shift_16 = 5;
-   _rgb_g_shift_24 = _rgb_g_shift_32 = 8;
-   _rgb_a_shift_32 = 24;
-}
-
-pictures::Image text_mask(const std::string &text)
-{
-   // Only which pixels are lit counts, so the packing is left as it is.
-   start_library();
-   const int depth = get_color_depth();
-   set_color_depth(32);
-   BITMAP *b =
-       create_bitmap(text_length(font, text.c_str()), text_height(font));
-   clear_to_color(b, 0);
-   textout_ex(b, font, text.c_str(), 0, 0, makecol(255, 255, 255), -1);
-   pictures::Image img(b->w, b->h);
-   for (int y = 0; y < b->h; y++)
-      for (int x = 0; x < b->w; x++)
-         if (getpixel(b, x, y) & 0xFFFFFF)
-            img.at(x, y) = {255, 255, 255};
-   destroy_bitmap(b);
-   set_color_depth(depth);
-   return img;
-}
 
 BITMAP *sprite_with_alpha(BITMAP *picture, BITMAP *mask)
 {
@@ -96,33 +46,6 @@ void draw_frame(BITMAP *buffer, BITMAP *sprite, BITMAP *background,
       draw_trans_sprite(buffer, sprite, x, y);
    blit(buffer, shown, 0, 0, 0, 0, buffer->w, buffer->h);
    blit(background, buffer, x, y, x, y, sprite->w, sprite->h);
-}
-
-pictures::Image to_image(BITMAP *b)
-{
-   const int depth = bitmap_color_depth(b);
-   pictures::Image img(b->w, b->h);
-   for (int y = 0; y < b->h; y++)
-      for (int x = 0; x < b->w; x++) {
-         int c = getpixel(b, x, y);
-         img.at(x, y) = {static_cast<std::uint8_t>(getr_depth(depth, c)),
-                         static_cast<std::uint8_t>(getg_depth(depth, c)),
-                         static_cast<std::uint8_t>(getb_depth(depth, c))};
-      }
-   return img;
-}
-
-BITMAP *from_image(const pictures::Image &img, int depth)
-{
-   BITMAP *b = create_bitmap_ex(depth, img.w, img.h);
-   if (!b)
-      throw std::runtime_error("out of memory for a bitmap");
-   for (int y = 0; y < img.h; y++)
-      for (int x = 0; x < img.w; x++) {
-         const pictures::Rgb &p = img.at(x, y);
-         putpixel(b, x, y, makecol_depth(depth, p.r, p.g, p.b));
-      }
-   return b;
 }
 
 } // namespace kit

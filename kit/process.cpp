@@ -1,22 +1,17 @@
 #include "process.hpp"
 
+#include "symbolize.hpp"
+
 #include <csignal>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <map>
 #include <poll.h>
-#include <regex>
 #include <sys/prctl.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
-#include <sys/shm.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-namespace fs = std::filesystem;
 
 namespace kit {
 
@@ -59,72 +54,14 @@ std::vector<std::string> candidates(const std::string &name, const Env &env)
    return paths;
 }
 
-// A sanitizer's report, printed without symbols (the sanitizer builds'
-// tests run the programs with symbolize=0, as matching the suppressions by
-// module needs none), with each frame of its stacks given a name: the
-// function, inlined ones too, and the source line that addr2line reads
-// from the module, where it has them. Any other output is left as it was.
-std::string symbolized(const std::string &out)
+// addr2line, for a sanitizer's report: what it printed.
+std::optional<std::string> tool_output(const std::vector<std::string> &argv)
 {
-   if (out.find("Sanitizer") == std::string::npos)
-      return out;
-   // "    #3 0x55d0c1a2b3c4  (/path/to/module+0x1b3c4)"
-   const std::regex frame(
-       R"(^(\s*#\d+ 0x[0-9a-f]+)\s+\((.+)\+(0x[0-9a-f]+)\)$)");
-   std::vector<std::string> lines;
-   std::map<std::string, std::vector<std::string>> offsets; // by module
-   std::istringstream in(out);
-   for (std::string line; std::getline(in, line);) {
-      std::smatch m;
-      if (std::regex_match(line, m, frame))
-         offsets[m[2]].push_back(m[3]);
-      lines.push_back(line);
-   }
-   std::map<std::pair<std::string, std::string>, std::string> names;
-   for (const auto &[module, offs] : offsets) {
-      std::vector<std::string> argv = {
-          "/usr/bin/addr2line", "-a", "-f", "-C", "-i", "-e", module};
-      argv.insert(argv.end(), offs.begin(), offs.end());
-      Process a2l(argv, {{"PATH", "/usr/bin:/bin"}});
-      const std::optional<Result> r = a2l.wait(milliseconds(60000));
-      if (!r || !r->exited || r->status != 0)
-         continue;
-      // Each address, then a function and its place for it and for each
-      // function it is inlined into.
-      std::istringstream a(r->out);
-      std::string at, function, place;
-      std::size_t n = 0;
-      for (std::string l; std::getline(a, l);) {
-         if (l.rfind("0x", 0) == 0) {
-            at = n < offs.size() ? offs[n++] : "";
-            continue;
-         }
-         if (function.empty()) {
-            function = l;
-            continue;
-         }
-         place = l;
-         std::string &name = names[{module, at}];
-         name += (name.empty() ? "in " : ", inlined into ") + function +
-                 (place.rfind("??", 0) == 0 ? "" : " " + place);
-         function.clear();
-      }
-   }
-   std::string result;
-   for (const std::string &line : lines) {
-      std::smatch m;
-      std::string shown = line;
-      if (std::regex_match(line, m, frame)) {
-         const auto it = names.find({m[2], m[3]});
-         if (it != names.end())
-            shown = m[1].str() + " " + it->second + " (" + m[2].str() + "+" +
-                    m[3].str() + ")";
-      }
-      result += shown + "\n";
-   }
-   if (!out.empty() && out.back() != '\n')
-      result.pop_back();
-   return result;
+   Process tool(argv, {{"PATH", "/usr/bin:/bin"}});
+   const std::optional<Result> r = tool.wait(milliseconds(60000));
+   if (!r || !r->exited || r->status != 0)
+      return std::nullopt;
+   return r->out;
 }
 
 } // namespace
@@ -259,7 +196,7 @@ bool Process::reap()
       drain(20);
       return fd_ < 0;
    });
-   res.out = symbolized(out_);
+   res.out = symbolized(out_, tool_output);
    done_ = res;
    return true;
 }
@@ -322,89 +259,6 @@ Result run(const std::vector<std::string> &argv, const Env &env,
    if (auto r = p.wait(timeout))
       return *r;
    return p.kill();
-}
-
-namespace {
-
-// Xvfb writes its display number and a newline once it accepts
-// connections.
-std::string display_number(const std::string &out)
-{
-   const auto end = out.find('\n');
-   return end == std::string::npos ? "" : out.substr(0, end);
-}
-
-} // namespace
-
-XServer::XServer(int x_depth, int w, int h, const std::string &options)
-    // Its warnings go nowhere: a pipe nobody reads could fill and stall it.
-    // Without GLX, which the library does not use: loading the OpenGL
-    // drivers was half of the server's start (about 70 ms of CPU).
-    : xvfb_({"/bin/sh", "-c",
-             "exec Xvfb -displayfd 1 -screen 0 " + std::to_string(w) + "x" +
-                 std::to_string(h) + "x" + std::to_string(x_depth) +
-                 " -nolisten tcp -noreset -extension GLX " + options +
-                 " 2>/dev/null"},
-            {{"PATH", "/usr/bin:/bin"}}, "",
-            // It removes its lock file and socket as it ends on SIGTERM.
-            SIGTERM)
-{
-   std::string number;
-   poll_until(after(milliseconds(60000)), [&] {
-      number = display_number(xvfb_.output());
-      return !number.empty() || !xvfb_.running();
-   });
-   if (number.empty())
-      throw std::runtime_error("Xvfb " + options +
-                               " did not start (is it installed?)");
-   display_ = ":" + number;
-}
-
-XServer::~XServer()
-{
-   stop();
-}
-
-Result XServer::stop()
-{
-   return xvfb_.stop(milliseconds(2000));
-}
-
-std::string over_tcp(const std::string &display)
-{
-   return "127.0.0.1" + display;
-}
-
-std::vector<int> processes_started_as(const std::string &program)
-{
-   std::vector<int> pids;
-   std::error_code ec;
-   for (const auto &entry : fs::directory_iterator("/proc", ec)) {
-      const std::string name = entry.path().filename();
-      if (name.find_first_not_of("0123456789") != std::string::npos)
-         continue;
-      // The first word of the command line, up to its NUL; a process that
-      // has just ended has none.
-      std::ifstream cmdline(entry.path() / "cmdline");
-      std::string first;
-      if (std::getline(cmdline, first, '\0') && first == program)
-         pids.push_back(std::stoi(name));
-   }
-   return pids;
-}
-
-std::vector<int> shared_memory_made_by(int pid)
-{
-   std::vector<int> made;
-   shm_info info{};
-   const int last = shmctl(0, SHM_INFO, reinterpret_cast<shmid_ds *>(&info));
-   for (int i = 0; i <= last; i++) {
-      shmid_ds segment{};
-      const int id = shmctl(i, SHM_STAT, &segment);
-      if (id >= 0 && segment.shm_cpid == pid)
-         made.push_back(id);
-   }
-   return made;
 }
 
 } // namespace kit

@@ -1,5 +1,5 @@
-// Child processes with their output captured, and a private X server, which
-// is one of them.
+// Child processes with their output captured (a sanitizer's report in it
+// with its frames named: symbolize.hpp).
 #pragma once
 
 #include "poll.hpp"
@@ -86,41 +86,5 @@ class Process {
 // Runs to completion, or is killed after the timeout (exited = false).
 Result run(const std::vector<std::string> &argv, const Env &env,
            const std::string &cwd = "", milliseconds timeout = patience);
-
-// A private Xvfb, started with -displayfd so that it picks a free display
-// number itself (never the user's display); stopped on destruction. It
-// offers no GLX and listens on its local socket only, unless `options`
-// (more of Xvfb's arguments, taken after the kit's own, as words for a
-// shell) say otherwise: "-listen tcp", "-extension MIT-SHM".
-class XServer {
- public:
-   XServer(int x_depth, int w, int h, const std::string &options = "");
-   ~XServer();
-   XServer(const XServer &) = delete;
-   XServer &operator=(const XServer &) = delete;
-   const std::string &display() const
-   {
-      return display_;
-   }
-   // Ends the server now (SIGTERM: it removes its lock file and socket as
-   // it goes); its result.
-   Result stop();
-
- private:
-   Process xvfb_;
-   std::string display_;
-};
-
-// A display reached over TCP on this machine instead of the local socket:
-// ":3" becomes "127.0.0.1:3" (the server must listen on TCP).
-std::string over_tcp(const std::string &display);
-
-// The processes running whose command line starts with `program`, by pid:
-// a program started by a path of its own and any children it forked.
-std::vector<int> processes_started_as(const std::string &program);
-
-// The System V shared-memory segments in the system that the process `pid`
-// made, by id (read with shmctl, by their creator's pid).
-std::vector<int> shared_memory_made_by(int pid);
 
 } // namespace kit

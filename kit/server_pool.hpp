@@ -7,7 +7,7 @@
 // are children of that ctest.
 #pragma once
 
-#include "process.hpp"
+#include "xserver.hpp"
 
 #include <memory>
 #include <optional>

@@ -6,6 +6,7 @@
 // the server still runs, no window and no grab.
 #include "demo_pictures.hpp"
 #include "expect.hpp"
+#include "system_scan.hpp"
 
 #include <csignal>
 

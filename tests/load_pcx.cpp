@@ -9,7 +9,8 @@
 // status 2 on a usage error, else 0. Run under valgrind by the tests, which
 // thereby see whether the library reads each file cleanly, and compare the
 // picture with what the file holds; the forks share valgrind's start.
-#include "offscreen.hpp"
+#include "bitmaps.hpp"
+#include "offscreen_start.hpp"
 #include "png.hpp"
 
 #include <allegro.h>

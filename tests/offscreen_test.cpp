@@ -4,6 +4,7 @@
 // program.
 #include "demo_pictures.hpp"
 #include "expect.hpp"
+#include "bitmaps.hpp"
 #include "offscreen.hpp"
 
 #include <allegro.h>

@@ -2,7 +2,7 @@
 // graphics mode, and the messages and exit statuses of each failure.
 #include "demo_pictures.hpp"
 #include "expect.hpp"
-#include "offscreen.hpp"
+#include "font_mask.hpp"
 
 using namespace kit;
 

@@ -71,16 +71,7 @@ TEST_P(UnderWeston, OwnWindowShowsTheFrameAtTopLeftAndAKeyEndsIt)
    // the picture's window at its top-left corner, not in the middle as on a
    // large Xvfb screen: Xwayland gives the program a 640x480 mode of its
    // own.
-   const auto placed = wait_for_fullscreen_window(x, screen_w, screen_h);
-   ASSERT_TRUE(placed);
-   EXPECT_EQ(placed->x, 0);
-   EXPECT_EQ(placed->y, 0);
-   const auto inside = x.children(placed->window);
-   ASSERT_EQ(inside.size(), 1u);
-   EXPECT_EQ(inside[0].x, 0);
-   EXPECT_EQ(inside[0].y, 0);
-   EXPECT_EQ(inside[0].w, model::screen_w);
-   EXPECT_EQ(inside[0].h, model::screen_h);
+   EXPECT_TRUE(picture_window_at(x, screen_w, screen_h, {0, 0}));
    expect_quits_cleanly(p, x);
    EXPECT_TRUE(poll_until(after(patience), [&] {
       return x.viewable_windows() == windows_before;

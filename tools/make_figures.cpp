@@ -11,6 +11,7 @@
 #include "png.hpp"
 #include "scale.hpp"
 #include "model.hpp"
+#include "bitmaps.hpp"
 #include "offscreen.hpp"
 
 #include <allegro.h>

@@ -5,7 +5,8 @@
 // for libFuzzer by tools/fuzz, and as pcx_replay, which runs saved inputs
 // once each (under valgrind in the tests).
 #include "files.hpp"
-#include "header_check.hpp"
+#include "checked_loading.hpp"
+#include "loading_reference.hpp"
 #include "offscreen.hpp"
 
 #include <allegro.h>
@@ -64,11 +65,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
    // extension.
    static const kit::TempDir dir;
    static const std::string path = dir / "input.pcx";
+   // An input that cannot be written whole would test another file: the
+   // run stops there.
    FILE *f = std::fopen(path.c_str(), "wb");
-   if (!f)
-      return 0;
-   std::fwrite(data, 1, size, f);
-   std::fclose(f);
+   bool written = f && std::fwrite(data, 1, size, f) == size;
+   if (f)
+      written = std::fclose(f) == 0 && written;
+   if (!written) {
+      std::fprintf(stderr, "pcx_fuzz: cannot write the input to %s\n",
+                   path.c_str());
+      std::abort();
+   }
    exercise(path);
    return 0;
 }

@@ -1,11 +1,9 @@
 // Writes the crafted test pictures (all but the large ones) into a folder,
 // as the fuzzer's seed corpus: write_seeds tests/fuzz/seeds
 #include "corpus.hpp"
-#include "pictures.hpp"
 
 #include <cstdio>
 #include <stdexcept>
-#include <string>
 
 int main(int argc, char *argv[])
 {
@@ -14,10 +12,9 @@ int main(int argc, char *argv[])
       return 2;
    }
    try {
-      for (const kit::Crafted &c : kit::crafted_pictures())
-         if (c.bytes.size() <= 16384)
-            pictures::write_file(std::string(argv[1]) + "/" + c.name + ".pcx",
-                                 c.bytes);
+      kit::write_crafted(argv[1], [](const kit::Crafted &c) {
+         return c.bytes.size() <= 16384;
+      });
    } catch (const std::exception &e) {
       std::fprintf(stderr, "write_seeds: %s\n", e.what());
       return 1;

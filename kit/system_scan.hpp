@@ -1,0 +1,19 @@
+// What the system holds that a process may have left behind: processes by
+// their command line (read from /proc) and System V shared-memory segments
+// by their creator.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kit {
+
+// The processes running whose command line starts with `program`, by pid:
+// a program started by a path of its own and any children it forked.
+std::vector<int> processes_started_as(const std::string &program);
+
+// The System V shared-memory segments in the system that the process `pid`
+// made, by id (read with shmctl, by their creator's pid).
+std::vector<int> shared_memory_made_by(int pid);
+
+} // namespace kit
