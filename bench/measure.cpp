@@ -1,5 +1,6 @@
 #include "measure.hpp"
 
+#include "netpbm.hpp"
 #include "waits.hpp"
 
 #include <algorithm>

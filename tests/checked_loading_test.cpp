@@ -7,6 +7,7 @@
 #include "demo_pictures.hpp"
 #include "expect.hpp"
 #include "loading_reference.hpp"
+#include "netpbm.hpp"
 #include "pictures.hpp"
 #include "png.hpp"
 

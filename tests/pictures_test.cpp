@@ -2,6 +2,7 @@
 // be read.
 #include "demo_pictures.hpp"
 #include "expect.hpp"
+#include "netpbm.hpp"
 #include "png.hpp"
 
 #include <filesystem>
