@@ -8,6 +8,7 @@
 //                         them until "stop", or until the process that ran
 //                         "start" (ctest) ends, however it ends
 //   server_pool stop      ends the keeper and its servers
+#include "poll.hpp"
 #include "server_pool.hpp"
 
 #include <fcntl.h>
@@ -107,9 +108,8 @@ int stop()
    kill(keeper, SIGTERM);
    // Gone once its lock is free (it may not be reaped at once where no
    // init reaps orphans, so its pid is no sign).
-   for (int i = 0; i < 1000 && kit::server_pool_keeper(dir); i++)
-      usleep(10000);
-   if (kit::server_pool_keeper(dir)) {
+   if (!kit::poll_until(kit::after(kit::milliseconds(10000)),
+                        [&] { return kit::server_pool_keeper(dir) == 0; })) {
       std::fprintf(stderr, "server_pool: the keeper (pid %d) did not end\n",
                    keeper);
       return 1;
