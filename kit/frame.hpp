@@ -19,8 +19,8 @@ struct Point {
 // how the kit turns any visual's pixels into 8-bit pictures.
 std::uint8_t widen_rounded(unsigned v, int bits);
 
-// A screenshot of the whole root window: the server's pixel values, and the
-// same pixels as 8-bit channels.
+// A screenshot of a whole window, the root window or another: the server's
+// pixel values, and the same pixels as 8-bit channels.
 struct Frame {
    int w = 0, h = 0;
    std::vector<std::uint32_t> raw;
@@ -32,10 +32,6 @@ struct Frame {
    bool operator==(const Frame &o) const
    {
       return w == o.w && h == o.h && raw == o.raw;
-   }
-   bool operator!=(const Frame &o) const
-   {
-      return !(*this == o);
    }
    bool all_black() const;
    // A picture as if grabbed from a 24-bit server.

@@ -83,10 +83,6 @@ class TestServer {
    {
       return pooled_ ? pooled_->display() : own_->display();
    }
-   bool pooled() const
-   {
-      return pooled_.has_value();
-   }
    // Ends a private server now (see XServer::stop); a pooled one is not
    // the test's to end, and this throws std::logic_error.
    Result stop();

@@ -1,6 +1,38 @@
 #include "waits.hpp"
 
+#include <cstdint>
+#include <unordered_set>
+
 namespace kit {
+namespace {
+
+bool same_place(Point a, Point b)
+{
+   return a.x == b.x && a.y == b.y;
+}
+
+// A pixel beside `p` that is not `not_here`, one of the four in turn.
+Point beside(Point p, Point not_here, int turn)
+{
+   const Point steps[] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+   for (int i = 0;; i++) {
+      const Point s = steps[(turn + i) % 4];
+      const Point b = {p.x + s.x, p.y + s.y};
+      if (b.x >= 0 && b.y >= 0 && !same_place(b, not_here))
+         return b;
+   }
+}
+
+// A picture's pixel values in one number (FNV-1a), to tell pictures apart.
+std::uint64_t fingerprint(const Frame &f)
+{
+   std::uint64_t h = 14695981039346656037u;
+   for (std::uint32_t p : f.raw)
+      h = (h ^ p) * 1099511628211u;
+   return h;
+}
+
+} // namespace
 
 std::optional<Frame> wait_stable(XClient &x, milliseconds timeout)
 {
@@ -42,37 +74,84 @@ bool wait_for_frame(XClient &x, const Frame &want, milliseconds timeout)
 Mismatch show_at(XClient &x, Point at, const model::Screen &want,
                  milliseconds timeout, Point origin)
 {
-   // The first motion once the program shows a picture (before that it
-   // may not be reading motions yet). Then again while the screen does
-   // not show `want`: soon, as a motion that is missed is usually seen the
-   // next time, and then less often, so that a slow program (a longer
-   // timeout says so) gets time to draw.
+   // The first motion once the program shows a picture (before that it may
+   // not be reading motions yet), unless the picture is `want` already.
+   // Then, while the screen does not show `want`, again where the pointer
+   // is no longer where it was put (the library moves it itself while it
+   // starts, and the motion is lost): soon, and then less often, so that a
+   // slow program (a longer timeout says so) gets time to draw.
+   //
+   // A pointer that is there already needs a step aside and back for the
+   // program to see a motion, and that is a motion elsewhere that may still
+   // be on its way when the screen shows `want` from an earlier one: the
+   // library reads motions late on a busy machine. So no picture counts
+   // while a step aside may be on its way: it is taken once the screen
+   // shows, on two grabs in a row, a picture not seen before the step, and
+   // only then does the pointer go back. A step aside is made at first or
+   // after a motion has gone unseen for a while, longer each time, so that
+   // a program slow to draw is not always given the next step before it
+   // has drawn the last.
+   const Point to = {origin.x + at.x, origin.y + at.y};
    bool moved = false;
    auto next_move = Clock::now();
+   auto last_motion = Clock::now();
    milliseconds gap = timeout / 300;
    const milliseconds longest_gap = timeout / 60;
-   Frame last; // the shot compared last
+   milliseconds unseen = timeout / 30; // before the next step aside
+   std::optional<Point> aside;         // a step aside not seen taken yet
+   int asides = 0;
+   std::unordered_set<std::uint64_t> before; // pictures seen before it
+   Frame last;                               // the shot grabbed last
+   std::uint64_t print = 0;
    bool shown = false;
+   const auto move = [&](Point p) {
+      x.move_pointer(p.x, p.y);
+      moved = true;
+      last_motion = Clock::now();
+   };
    poll_until(
        after(timeout),
        [&] {
           Frame shot = x.grab_pixels();
-          if (Clock::now() >= next_move && (moved || !shot.all_black())) {
-             point_at(x, {origin.x + at.x, origin.y + at.y});
-             moved = true;
-             next_move = Clock::now() + gap;
-             gap = std::min(2 * gap, longest_gap);
-             shot = x.grab_pixels();
+          // The same pixels as the shot before: the same answers.
+          const bool again = !last.raw.empty() && shot.raw == last.raw;
+          if (!again) {
+             print = fingerprint(shot);
+             shown = screen_matches(want, shot, origin);
           }
-          // The same pixels as the shot compared last time: the same
-          // answer.
-          if (!last.raw.empty() && shot.raw == last.raw)
-             return false;
-          shown = screen_matches(want, shot, origin);
           last = std::move(shot);
-          return shown;
+          if (aside && again && !shown && !last.all_black() &&
+              !before.count(print)) {
+             aside.reset();
+             move(to);
+          }
+          if (!aside) {
+             if (shown)
+                return true;
+             before.insert(print);
+          }
+          if (Clock::now() < next_move || (!moved && last.all_black()))
+             return false;
+          const Point now = x.pointer();
+          if (!aside && !same_place(now, to)) {
+             move(to);
+          }
+          else {
+             // Not while the last motion may be on its way still, unless
+             // the pointer has been moved since.
+             if (moved && Clock::now() - last_motion < unseen &&
+                 same_place(now, aside ? *aside : to))
+                return false;
+             aside = beside(to, now, asides++);
+             move(*aside);
+             unseen *= 2;
+          }
+          next_move = Clock::now() + gap;
+          gap = std::min(2 * gap, longest_gap);
+          return false;
        },
        milliseconds(15));
+   // At the deadline a step aside not taken yet is taken as lost.
    if (shown)
       return {};
    // Where the last shot differs, with its pictures.

@@ -17,12 +17,14 @@ std::optional<Frame> wait_stable(XClient &x, milliseconds timeout = patience);
 // Waits until a grab equals `want` exactly.
 bool wait_for_frame(XClient &x, const Frame &want, milliseconds timeout);
 
-// Points at `at` and waits until the screen shows `want`. A program that
-// has only just started can miss a motion (its input handling may not be
-// running yet), so the first motion waits for a picture on the screen, and
-// the pointer is moved again at intervals (growing, in proportion to the
-// timeout) until the frame appears. Returns the last grab's mismatch: empty
-// on success.
+// Points at `at` and waits until the screen shows `want`, with nothing
+// the kit made on its way to the program still that could change it: what
+// it reports shown stays shown while the pointer stays. A program that has
+// only just started can miss a motion (its input handling may not be
+// running yet, and the library moves the pointer itself as it starts), so
+// the first motion waits for a picture on the screen, and the pointer is
+// moved again at intervals (growing, in proportion to the timeout) until
+// the frame appears. Returns the last grab's mismatch: empty on success.
 // The screen's top-left corner is at `origin` on the server's screen (the
 // middle of a larger screen, for instance), and `at` is a place on the
 // program's screen.

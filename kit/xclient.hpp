@@ -73,8 +73,11 @@ class XClient {
 };
 
 // Puts the pointer at `at` with a real motion, even if it is there already:
-// one motion straight there, as the library can miss the second of two
-// motions close together (and draw its sprite a pixel short).
+// one motion straight there, or a step aside and back where it is there
+// already. The library can miss the second of two motions close together
+// (and draw its sprite a pixel short), and it reads them late on a busy
+// machine: to point at a place on a running program's screen and see it
+// there, use show_at (waits.hpp), which waits for each step.
 void point_at(XClient &x, Point at);
 
 } // namespace kit

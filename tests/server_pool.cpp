@@ -1,4 +1,5 @@
-// Keeps the run's pooled X servers (kit/server_pool.hpp) for one run of
+// Keeps the run's pooled X servers (kit/server_pool.hpp) and the folder its
+// tests make their temporary folders in (kit/files.hpp) for one run of
 // ctest, as a fixture's setup and cleanup.
 //
 // Both find the pool by the run they are part of: their parent, ctest.
@@ -7,7 +8,11 @@
 //                         connections, leaving a keeper process that holds
 //                         them until "stop", or until the process that ran
 //                         "start" (ctest) ends, however it ends
-//   server_pool stop      ends the keeper and its servers
+//   server_pool stop      ends the keeper's servers; it removes the
+//                         temporary folder once no test holds a folder in
+//                         it, or when the run ends
+#include "files.hpp"
+#include "poll.hpp"
 #include "server_pool.hpp"
 
 #include <fcntl.h>
@@ -25,9 +30,10 @@
 
 namespace {
 
-// The keeper: holds the pool until the run ends or it is asked to stop.
-// Says "ready" on `ready` once the servers accept connections, or why not.
-int keep(int n, const std::string &dir, int run, int ready)
+// The keeper: holds the pool and the run's temporary folder until the run
+// ends or it is asked to stop. Says "ready" on `ready` once the servers
+// accept connections, or why not.
+int keep(int n, const std::string &dir, int run_id, int run, int ready)
 {
    sigset_t stops;
    sigemptyset(&stops);
@@ -36,12 +42,29 @@ int keep(int n, const std::string &dir, int run, int ready)
    sigprocmask(SIG_BLOCK, &stops, nullptr);
    const int asked = signalfd(-1, &stops, SFD_CLOEXEC);
    try {
-      kit::ServerPool pool(n, dir);
-      (void)!write(ready, "ready\n", 6);
-      close(ready);
-      pollfd ends[2] = {{run, POLLIN, 0}, {asked, POLLIN, 0}};
-      while (poll(ends, 2, -1) < 0 && errno == EINTR) {
+      kit::RunTempFolder temp(run_id);
+      {
+         kit::ServerPool pool(n, dir);
+         (void)!write(ready, "ready\n", 6);
+         close(ready);
+         pollfd ends[2] = {{run, POLLIN, 0}, {asked, POLLIN, 0}};
+         while (poll(ends, 2, -1) < 0 && errno == EINTR) {
+         }
       }
+      // The servers are gone. What the run's tests left in the folder goes
+      // now; a test that still holds a folder (one that needs no server,
+      // or one left running by a run that was killed) gets until the run
+      // ends, and then a while, to be done with it.
+      const auto run_ended = [&] {
+         pollfd end = {run, POLLIN, 0};
+         return poll(&end, 1, 0) > 0;
+      };
+      const kit::milliseconds pace(100);
+      kit::poll_until(
+          kit::Clock::time_point::max(),
+          [&] { return temp.sweep() || run_ended(); }, pace);
+      kit::poll_until(
+          kit::after(kit::patience), [&] { return temp.sweep(); }, pace);
       return 0;
    } catch (const std::exception &e) {
       const std::string why = std::string(e.what()) + "\n";
@@ -58,7 +81,8 @@ int start(int n)
       return 1;
    }
    // The run: whatever started this, ctest; the keeper ends when it does.
-   const int run = static_cast<int>(syscall(SYS_pidfd_open, getppid(), 0));
+   const pid_t run_id = getppid();
+   const int run = static_cast<int>(syscall(SYS_pidfd_open, run_id, 0));
    int ready[2];
    if (run < 0 || pipe2(ready, O_CLOEXEC) != 0) {
       std::perror("server_pool");
@@ -81,7 +105,7 @@ int start(int n)
       close_range(5, ~0u, 0);
       if (chdir("/") != 0)
          _exit(1);
-      std::exit(keep(n, dir, 3, 4));
+      std::exit(keep(n, dir, run_id, 3, 4));
    }
    close(ready[1]);
    std::string said;
@@ -107,9 +131,8 @@ int stop()
    kill(keeper, SIGTERM);
    // Gone once its lock is free (it may not be reaped at once where no
    // init reaps orphans, so its pid is no sign).
-   for (int i = 0; i < 1000 && kit::server_pool_keeper(dir); i++)
-      usleep(10000);
-   if (kit::server_pool_keeper(dir)) {
+   if (!kit::poll_until(kit::after(kit::milliseconds(10000)),
+                        [&] { return kit::server_pool_keeper(dir) == 0; })) {
       std::fprintf(stderr, "server_pool: the keeper (pid %d) did not end\n",
                    keeper);
       return 1;

@@ -1,7 +1,14 @@
 // The run's pooled X servers: each held by one test at a time, handed over
-// as fresh, taken only while they are the pool's, and ended with the run.
+// as fresh, taken only while they are the pool's, and ended with the run;
+// and the run's temporary folder, which goes with the run.
 #include "demo_pictures.hpp"
 #include "expect.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +17,23 @@
 namespace {
 
 using namespace kit;
+
+// A shell's command, in place of a run (ctest): starts a pool of n
+// servers, says its process id, and waits.
+std::string start_then_wait(int n)
+{
+   return "\"$0\" start " + std::to_string(n) + " && echo $$ && exec sleep 600";
+}
+
+// The temporary folder of such a run, once it has started its pool.
+std::string run_temp_folder_of(Process &run)
+{
+   poll_until(after(patience), [&] {
+      return !run.running() || run.output().find('\n') != std::string::npos;
+   });
+   const std::string &said = run.output();
+   return run_temp_folder(std::atoi(said.substr(0, said.find('\n')).c_str()));
+}
 
 // A pool listed in a folder of its own, not the run's.
 class ServerPoolTest : public ::testing::Test {
@@ -73,13 +97,15 @@ TEST_F(ServerPoolTest, ListedDisplayThatIsNoLongerThePoolsIsNotTaken)
 
 TEST_F(ServerPoolTest, KeeperEndsWithTheRunThatStartedItHoweverItEnds)
 {
-   // The run: a shell that started the pool, killed.
-   Process run({"/bin/sh", "-c", "\"$0\" start 2 && exec sleep 600",
-                VEILSPRITE_SERVER_POOL_TOOL},
-               {{"VEILSPRITE_SERVER_POOL", dir}, {"PATH", "/usr/bin:/bin"}});
-   ASSERT_TRUE(poll_until(after(patience), [] {
-      return PooledServer::claim().has_value();
-   })) << run.describe();
+   // The run: a shell that started the pool, killed; in its temporary
+   // folder, a folder that a test killed mid-run left.
+   Process run(
+       {"/bin/sh", "-c", start_then_wait(2), VEILSPRITE_SERVER_POOL_TOOL},
+       {{"VEILSPRITE_SERVER_POOL", dir}, {"PATH", "/usr/bin:/bin"}});
+   const std::string temp = run_temp_folder_of(run);
+   ASSERT_TRUE(PooledServer::claim()) << run.describe();
+   std::filesystem::create_directory(temp + "/veilsprite.killed");
+   write_file(temp + "/veilsprite.killed/mysha.pcx", "left");
    const std::string token = read_file(dir + "/token");
    const std::string displays[] = {read_file(dir + "/0"),
                                    read_file(dir + "/1")};
@@ -88,6 +114,9 @@ TEST_F(ServerPoolTest, KeeperEndsWithTheRunThatStartedItHoweverItEnds)
       return server_pool_keeper(dir) == 0;
    })) << "the keeper still runs";
    EXPECT_FALSE(std::filesystem::exists(dir)) << "the list is still there";
+   EXPECT_TRUE(poll_until(after(patience),
+                          [&] { return !std::filesystem::exists(temp); }))
+       << temp << " is still there";
    // Gone, or the display is another server's by now.
    for (const std::string &display : displays) {
       try {
@@ -99,22 +128,85 @@ TEST_F(ServerPoolTest, KeeperEndsWithTheRunThatStartedItHoweverItEnds)
    }
 }
 
+TEST_F(ServerPoolTest, TemporaryFolderGoesOnceNoTestHoldsAFolderInIt)
+{
+   // After the pool's cleanup, what no test holds goes at once; a folder
+   // that a test still holds (one that needs no server) stays while it
+   // does, and the run's folder with it.
+   Process run(
+       {"/bin/sh", "-c", start_then_wait(1), VEILSPRITE_SERVER_POOL_TOOL},
+       {{"VEILSPRITE_SERVER_POOL", dir}, {"PATH", "/usr/bin:/bin"}});
+   const std::string temp = run_temp_folder_of(run);
+   ASSERT_TRUE(std::filesystem::is_directory(temp)) << run.describe();
+   std::filesystem::create_directory(temp + "/veilsprite.killed");
+   std::optional<TempDir> held(std::in_place, temp);
+   const Result stopped =
+       kit::run({VEILSPRITE_SERVER_POOL_TOOL, "stop"},
+                {{"VEILSPRITE_SERVER_POOL", dir}, {"PATH", "/usr/bin:/bin"}});
+   EXPECT_EQ(clean_exit_problem(stopped), "");
+   EXPECT_TRUE(poll_until(after(patience), [&] {
+      return !std::filesystem::exists(temp + "/veilsprite.killed");
+   })) << "what no one holds is still there";
+   EXPECT_TRUE(std::filesystem::is_directory(held->path()))
+       << "gone while a test held it";
+   held.reset();
+   EXPECT_TRUE(poll_until(after(patience),
+                          [&] { return !std::filesystem::exists(temp); }))
+       << temp << " is still there";
+}
+
 } // namespace
 
 namespace {
 
 using namespace kit;
 
+TEST(RunTempFolder, TestsFoldersGoInItAndWhatNoOneHoldsIsSweptAway)
+{
+   // This process in place of the run (ctest), a child of it in place of
+   // a test that is killed while it holds a folder.
+   RunTempFolder run(getpid());
+   int said[2];
+   ASSERT_EQ(pipe2(said, O_CLOEXEC), 0);
+   const pid_t test = fork();
+   ASSERT_GE(test, 0);
+   if (test == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      TempDir mine;
+      (void)!write(said[1], mine.path().data(), mine.path().size());
+      close(said[1]);
+      pause();
+      _exit(0);
+   }
+   close(said[1]);
+   std::string left;
+   char buf[256];
+   for (ssize_t got; (got = read(said[0], buf, sizeof buf)) > 0;)
+      left.append(buf, static_cast<std::size_t>(got));
+   close(said[0]);
+   kill(test, SIGKILL);
+   waitpid(test, nullptr, 0);
+   EXPECT_EQ(std::filesystem::path(left).parent_path(), run.path());
+   ASSERT_TRUE(std::filesystem::is_directory(left));
+   {
+      TempDir held(run.path());
+      EXPECT_FALSE(run.sweep()) << "gone while a folder in it is held";
+      EXPECT_FALSE(std::filesystem::exists(left))
+          << "what the killed test left is still there";
+      EXPECT_TRUE(std::filesystem::is_directory(held.path()));
+   }
+   EXPECT_TRUE(run.sweep());
+   EXPECT_FALSE(std::filesystem::exists(run.path()));
+}
+
 TEST(ServerPoolRuns, TwoSideBySideKeepPoolsOfTheirOwn)
 {
    // Two runs (shells, in place of two ctest runs in one build folder),
    // each with a pool of its own, listed by the run.
-   const std::string start =
-       std::string("\"$0\" start 1 && echo $$ && ") + "exec sleep 600";
    std::vector<std::unique_ptr<Process>> runs;
    for (int i = 0; i < 2; i++)
       runs.push_back(std::make_unique<Process>(
-          std::vector<std::string>{"/bin/sh", "-c", start,
+          std::vector<std::string>{"/bin/sh", "-c", start_then_wait(1),
                                    VEILSPRITE_SERVER_POOL_TOOL},
           Env{{"PATH", "/usr/bin:/bin"}}));
    std::vector<std::string> lists;
