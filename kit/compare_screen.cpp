@@ -27,7 +27,7 @@ struct Channel {
    }
 };
 
-bool fits(const model::Screen &want, const Frame &got, Point origin)
+bool fits(const model::Screen &want, const Screenshot &got, Point origin)
 {
    return origin.x >= 0 && origin.y >= 0 && origin.x + want.w <= got.w &&
           origin.y + want.h <= got.h;
@@ -35,7 +35,7 @@ bool fits(const model::Screen &want, const Frame &got, Point origin)
 
 // The channels as compared; their compared bits into `bits`.
 void set_up(Channel ch[3], int bits[3], const model::Screen &want,
-            const Frame &got, Precision precision)
+            const Screenshot &got, Precision precision)
 {
    const model::Format f = model::format(want.depth, want.order);
    const int lib_bits[3] = {f.rbits, f.gbits, f.bbits},
@@ -59,15 +59,15 @@ void set_up(Channel ch[3], int bits[3], const model::Screen &want,
    }
 }
 
-const std::uint32_t *shot_row(const Frame &got, Point origin, int y)
+const std::uint32_t *shot_row(const Screenshot &got, Point origin, int y)
 {
    return &got.raw[static_cast<std::size_t>(origin.y + y) * got.w + origin.x];
 }
 
 // Whether every pixel agrees (the screen fitting in the shot); pixels the
 // same as the one before on both sides need no second look.
-bool agree(const Channel ch[3], const model::Screen &want, const Frame &got,
-           Point origin, Precision precision)
+bool agree(const Channel ch[3], const model::Screen &want,
+           const Screenshot &got, Point origin, Precision precision)
 {
    const auto differs = [&](std::uint32_t w, std::uint32_t g) {
       for (int c = 0; c < 3; c++)
@@ -88,8 +88,8 @@ bool agree(const Channel ch[3], const model::Screen &want, const Frame &got,
 
 } // namespace
 
-bool screen_matches(const model::Screen &want, const Frame &got, Point origin,
-                    Precision precision)
+bool screen_matches(const model::Screen &want, const Screenshot &got,
+                    Point origin, Precision precision)
 {
    if (!fits(want, got, origin))
       return false;
@@ -99,7 +99,7 @@ bool screen_matches(const model::Screen &want, const Frame &got, Point origin,
    return agree(ch, want, got, origin, precision);
 }
 
-Mismatch compare_screen(const model::Screen &want, const Frame &got,
+Mismatch compare_screen(const model::Screen &want, const Screenshot &got,
                         Point origin, Precision precision)
 {
    Mismatch m;

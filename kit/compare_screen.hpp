@@ -2,7 +2,7 @@
 // with what an X server shows, channel by channel in the bits both have.
 #pragma once
 
-#include "frame.hpp"
+#include "screenshot.hpp"
 #include "mismatch.hpp"
 #include "model.hpp"
 
@@ -18,13 +18,13 @@ enum class Precision { shared_bits, server_bits };
 // Where a screenshot differs from the screen, the screen's top-left corner
 // at `origin` in the shot. A screen that does not fit in the shot there is
 // a mismatch of its own. Copies nothing while the two agree.
-Mismatch compare_screen(const model::Screen &want, const Frame &got,
+Mismatch compare_screen(const model::Screen &want, const Screenshot &got,
                         Point origin = {0, 0},
                         Precision precision = Precision::shared_bits);
 
 // Whether compare_screen would find no mismatch, without making one: for
 // waits that compare many shots before one agrees.
-bool screen_matches(const model::Screen &want, const Frame &got,
+bool screen_matches(const model::Screen &want, const Screenshot &got,
                     Point origin = {0, 0},
                     Precision precision = Precision::shared_bits);
 

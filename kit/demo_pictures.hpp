@@ -4,7 +4,7 @@
 // other.
 #pragma once
 
-#include "frame.hpp"
+#include "screenshot.hpp"
 #include "model.hpp"
 
 namespace kit {

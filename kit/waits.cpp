@@ -24,7 +24,7 @@ Point beside(Point p, Point not_here, int turn)
 }
 
 // A picture's pixel values in one number (FNV-1a), to tell pictures apart.
-std::uint64_t fingerprint(const Frame &f)
+std::uint64_t fingerprint(const Screenshot &f)
 {
    std::uint64_t h = 14695981039346656037u;
    for (std::uint32_t p : f.raw)
@@ -34,13 +34,13 @@ std::uint64_t fingerprint(const Frame &f)
 
 } // namespace
 
-std::optional<Frame> wait_stable(XClient &x, milliseconds timeout)
+std::optional<Screenshot> wait_stable(XClient &x, milliseconds timeout)
 {
    // The first picture, looked for at the pace of a program starting; then
    // the same picture on three more grabs close together (the program
    // burns a core for as long as the wait lasts).
    const auto deadline = after(timeout);
-   Frame last;
+   Screenshot last;
    poll_until(
        deadline,
        [&] {
@@ -52,7 +52,7 @@ std::optional<Frame> wait_stable(XClient &x, milliseconds timeout)
    poll_until(
        deadline,
        [&] {
-          Frame f = x.grab_pixels();
+          Screenshot f = x.grab_pixels();
           same = !f.all_black() && f == last ? same + 1 : 0;
           last = std::move(f);
           return same >= 3;
@@ -64,7 +64,8 @@ std::optional<Frame> wait_stable(XClient &x, milliseconds timeout)
    return last;
 }
 
-bool wait_for_frame(XClient &x, const Frame &want, milliseconds timeout)
+bool wait_for_screenshot(XClient &x, const Screenshot &want,
+                         milliseconds timeout)
 {
    return poll_until(
        after(timeout), [&] { return x.grab_pixels() == want; },
@@ -101,7 +102,7 @@ Mismatch show_at(XClient &x, Point at, const model::Screen &want,
    std::optional<Point> aside;         // a step aside not seen taken yet
    int asides = 0;
    std::unordered_set<std::uint64_t> before; // pictures seen before it
-   Frame last;                               // the shot grabbed last
+   Screenshot last;                          // the shot grabbed last
    std::uint64_t print = 0;
    bool shown = false;
    const auto move = [&](Point p) {
@@ -112,7 +113,7 @@ Mismatch show_at(XClient &x, Point at, const model::Screen &want,
    poll_until(
        after(timeout),
        [&] {
-          Frame shot = x.grab_pixels();
+          Screenshot shot = x.grab_pixels();
           // The same pixels as the shot before: the same answers.
           const bool again = !last.raw.empty() && shot.raw == last.raw;
           if (!again) {

@@ -13,9 +13,11 @@ namespace kit {
 
 // Waits for a picture that is not all black and stays the same on several
 // grabs in a row. Nothing when the deadline passes first.
-std::optional<Frame> wait_stable(XClient &x, milliseconds timeout = patience);
+std::optional<Screenshot> wait_stable(XClient &x,
+                                      milliseconds timeout = patience);
 // Waits until a grab equals `want` exactly.
-bool wait_for_frame(XClient &x, const Frame &want, milliseconds timeout);
+bool wait_for_screenshot(XClient &x, const Screenshot &want,
+                         milliseconds timeout);
 
 // Points at `at` and waits until the screen shows `want`, with nothing
 // the kit made on its way to the program still that could change it: what

@@ -84,7 +84,7 @@ bool host_is_lsb_first()
 
 // The pixel values of an image, read straight from its bytes when they are
 // laid out as this machine's integers, else pixel by pixel through Xlib.
-void read_raw(XImage *img, Frame &f)
+void read_raw(XImage *img, Screenshot &f)
 {
    const bool native =
        img->byte_order == (host_is_lsb_first() ? LSBFirst : MSBFirst);
@@ -123,7 +123,7 @@ void read_raw(XImage *img, Frame &f)
 // The pixel values as 8-bit pictures: through one table a channel on a
 // visual with channel masks, else through the window's colour map, one
 // query per pixel value (PseudoColor).
-void widen_all(Display *d, Colormap colours, Frame &f)
+void widen_all(Display *d, Colormap colours, Screenshot &f)
 {
    f.rgb = pictures::Image(f.w, f.h);
    if (f.masks[0] && f.masks[1] && f.masks[2]) {
@@ -304,13 +304,13 @@ struct XClient::Shared {
    }
 };
 
-Frame XClient::grab_drawable(unsigned long w, bool widened)
+Screenshot XClient::grab_drawable(unsigned long w, bool widened)
 {
    Display *d = as_display(dpy_);
    Shared &shared = *shared_;
    const XWindowAttributes wa = attributes(d, w);
    ErrorTrap trap(d);
-   Frame f;
+   Screenshot f;
    f.w = wa.width;
    f.h = wa.height;
    f.raw.resize(static_cast<std::size_t>(f.w) * f.h);
@@ -363,17 +363,17 @@ unsigned long XClient::grabbed()
    return grabbed_ ? grabbed_ : DefaultRootWindow(as_display(dpy_));
 }
 
-Frame XClient::grab()
+Screenshot XClient::grab()
 {
    return grab_drawable(grabbed(), true);
 }
 
-Frame XClient::grab_pixels()
+Screenshot XClient::grab_pixels()
 {
    return grab_drawable(grabbed(), false);
 }
 
-void XClient::widen(Frame &f)
+void XClient::widen(Screenshot &f)
 {
    Display *d = as_display(dpy_);
    widen_all(d, attributes(d, grabbed()).colormap, f);

@@ -2,7 +2,7 @@
 // presses through XTest, and which windows are on the screen.
 #pragma once
 
-#include "frame.hpp"
+#include "screenshot.hpp"
 
 #include <memory>
 #include <string>
@@ -26,12 +26,12 @@ class XClient {
 
    // A screenshot of the whole root window, or of the window given to
    // grab_from. Throws when the server refuses.
-   Frame grab();
+   Screenshot grab();
    // The same with the server's pixel values only (rgb left empty), for
    // waits that compare those; widen() adds the 8-bit pictures to such a
    // grab, through the colours of what grab reads.
-   Frame grab_pixels();
-   void widen(Frame &f);
+   Screenshot grab_pixels();
+   void widen(Screenshot &f);
    // What grab reads from now on: this window (by its X id) instead of the
    // root, so that the waits work where the root cannot be read back, as
    // on a rootless Xwayland.
@@ -66,7 +66,7 @@ class XClient {
  private:
    struct Shared;
    unsigned long grabbed(); // the window grab reads
-   Frame grab_drawable(unsigned long window, bool widened);
+   Screenshot grab_drawable(unsigned long window, bool widened);
    void *dpy_;
    std::unique_ptr<Shared> shared_;
    unsigned long grabbed_ = 0; // 0: the root

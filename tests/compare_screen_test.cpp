@@ -17,7 +17,7 @@ TEST(ServerBits, MismatchBelowEightBitsIsPrintedAndMarked)
    // A 30-bit grab of two greys of 128: the first as the library writes
    // it (128 * 1023 / 255 = 513), the second one step darker, which a
    // picture shows alike.
-   Frame shot;
+   Screenshot shot;
    shot.w = 2;
    shot.h = 1;
    shot.masks[0] = 0x3FFu << 20;
@@ -54,14 +54,14 @@ TEST(ScreenComparison, ScreenOnlyMatchesWhereItFits)
    for (std::uint32_t i = 0; i < 8; i++)
       want.px.push_back(i * 0x102030u);
    // A shot of want's own size, and one with want at (1, 1) in it.
-   const Frame same = Frame::of(want.rgb());
-   Frame larger = Frame::of(pictures::Image(6, 4));
+   const Screenshot same = Screenshot::of(want.rgb());
+   Screenshot larger = Screenshot::of(pictures::Image(6, 4));
    for (int y = 0; y < want.h; y++)
       for (int x = 0; x < want.w; x++)
          larger.raw[static_cast<std::size_t>(y + 1) * 6 + x + 1] =
              want.at(x, y);
    const struct {
-      const Frame &shot;
+      const Screenshot &shot;
       Point origin;
       bool matches;
    } rows[] = {

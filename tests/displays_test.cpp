@@ -40,7 +40,7 @@ TEST_P(LargeScreen, PictureIsCentredFollowsThePointerAndAKeyEndsIt)
           << "pointer at (" << at.x << ", " << at.y << ") of the picture";
    }
    // Around the picture the window is black.
-   const Frame shot = x.grab();
+   const Screenshot shot = x.grab();
    // The corners of the screen, and the pixels just left of and below the
    // picture.
    for (Point corner :

@@ -240,7 +240,7 @@ TEST(Install, HeadlessRunSavesAScreenshotAndAnAnimationOfTheSprite)
       // The screenshot is the demo with the pointer where the run left it.
       EXPECT_TRUE(no_mismatch(
           compare_screen(demo_frame(row.depth, showcase_rest),
-                         Frame::of(read_png(out / "screenshot.png")))));
+                         Screenshot::of(read_png(out / "screenshot.png")))));
    }
 }
 

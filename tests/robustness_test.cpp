@@ -187,7 +187,7 @@ TEST_P(Storms, ThousandsOfMovesLeaveNoTraceAndKeysEndTheRun)
 TEST_P(Storms, StopSignalsEndTheRunByThemselvesUnlessIgnored)
 {
    XClient x(world.x.display());
-   const Frame before = x.grab();
+   const Screenshot before = x.grab();
    // Start-up with these pictures takes long enough to be hit: after the
    // program's window has appeared, loading the first picture alone took
    // 0.29 s here, and the second and the sprite's alpha pass come after.
@@ -271,7 +271,7 @@ TEST_P(Storms, StopSignalsEndTheRunByThemselvesUnlessIgnored)
          EXPECT_EQ(r->status, row.sig) << r->describe();
          EXPECT_EQ(r->out, "");
       }
-      EXPECT_TRUE(wait_for_frame(x, before, patience))
+      EXPECT_TRUE(wait_for_screenshot(x, before, patience))
           << "the program's picture is still on the screen";
       EXPECT_EQ(x.viewable_windows(), 0);
       EXPECT_FALSE(x.input_grabbed());

@@ -202,10 +202,10 @@ TEST_P(Sprite, StillPointerShowsTheSameFrameOverAndOver)
    XClient x(world.x.display());
    EXPECT_SCREEN_AT(x, {250, 200}, demo_frame(depth, {250, 200}));
    // Many frames are drawn meanwhile; none may add to the one before.
-   Frame first = x.grab_pixels();
+   Screenshot first = x.grab_pixels();
    int grabs = 0;
    poll_until(after(milliseconds(500)), [&] {
-      Frame now = x.grab_pixels();
+      Screenshot now = x.grab_pixels();
       grabs++;
       if (now == first)
          return false;
@@ -228,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(AllDepths, ProgramsAgree,
 TEST_P(ProgramsAgree, ShowIdenticalPixels)
 {
    World world;
-   std::vector<Frame> shots;
+   std::vector<Screenshot> shots;
    for (const std::string &program : programs()) {
       SCOPED_TRACE(program);
       AppDir app(program);

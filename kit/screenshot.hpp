@@ -21,7 +21,7 @@ std::uint8_t widen_rounded(unsigned v, int bits);
 
 // A screenshot of a whole window, the root window or another: the server's
 // pixel values, and the same pixels as 8-bit channels.
-struct Frame {
+struct Screenshot {
    int w = 0, h = 0;
    std::vector<std::uint32_t> raw;
    pictures::Image rgb;
@@ -29,13 +29,13 @@ struct Frame {
    // A channel's width in bits and its place in the pixel value.
    int bits(int c) const;
    int shift(int c) const;
-   bool operator==(const Frame &o) const
+   bool operator==(const Screenshot &o) const
    {
       return w == o.w && h == o.h && raw == o.raw;
    }
    bool all_black() const;
    // A picture as if grabbed from a 24-bit server.
-   static Frame of(const pictures::Image &img);
+   static Screenshot of(const pictures::Image &img);
 };
 
 } // namespace kit

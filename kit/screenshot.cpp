@@ -1,4 +1,4 @@
-#include "frame.hpp"
+#include "screenshot.hpp"
 
 namespace kit {
 namespace {
@@ -29,19 +29,19 @@ std::uint8_t widen_rounded(unsigned v, int n)
    return static_cast<std::uint8_t>((v * 255 + max / 2) / max);
 }
 
-int Frame::bits(int c) const
+int Screenshot::bits(int c) const
 {
    return mask_bits(masks[c]);
 }
 
-int Frame::shift(int c) const
+int Screenshot::shift(int c) const
 {
    return mask_shift(masks[c]);
 }
 
-Frame Frame::of(const pictures::Image &img)
+Screenshot Screenshot::of(const pictures::Image &img)
 {
-   Frame f;
+   Screenshot f;
    f.w = img.w;
    f.h = img.h;
    f.rgb = img;
@@ -50,7 +50,7 @@ Frame Frame::of(const pictures::Image &img)
    return f;
 }
 
-bool Frame::all_black() const
+bool Screenshot::all_black() const
 {
    for (auto p : raw)
       if (p)
