@@ -10,9 +10,8 @@
  * What the reader accepts this way is exactly what it reads right: its
  * pixels and palette are the file's.
  *
- * A picture that is no regular file (a FIFO, a device) is refused at once,
- * where opening it could wait for ever, and a stop signal cuts the reading
- * short wherever it comes.
+ * A FIFO or a device is refused at once, where opening a FIFO could wait
+ * for ever, and a stop signal cuts the reading short wherever it comes.
  */
 #include "load_picture.hpp"
 
