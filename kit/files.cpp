@@ -30,9 +30,10 @@ std::string make_held(const std::string &in, int &lock)
    if (lock >= 0 && flock(lock, LOCK_EX | LOCK_NB) == 0 &&
        fstat(lock, &st) == 0 && st.st_nlink > 0)
       return path;
-   // Swept away already: the run is ending.
    if (lock >= 0)
-      close(lock);
+      close(lock); // swept away already: the run is ending
+   else
+      rmdir(path.c_str());
    lock = -1;
    return "";
 }
