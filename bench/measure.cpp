@@ -209,10 +209,13 @@ class Callgrind {
    std::vector<std::string> command(const std::vector<std::string> &argv,
                                     const std::string &marker) const
    {
-      std::vector<std::string> cmd = {
-          "/usr/bin/valgrind", "--tool=callgrind", "--separate-threads=yes",
-          "--dump-before=" + marker,
-          "--callgrind-out-file=" + (scratch_ / "out")};
+      std::vector<std::string> cmd = {"/usr/bin/valgrind",
+                                      "--tool=callgrind",
+                                      "--vgdb=no",
+                                      "--separate-threads=yes",
+                                      "--dump-before=" + marker,
+                                      "--callgrind-out-file=" +
+                                          (scratch_ / "out")};
       cmd.insert(cmd.end(), argv.begin(), argv.end());
       return cmd;
    }

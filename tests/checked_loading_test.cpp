@@ -42,6 +42,7 @@ TEST(HeaderCheck, PassesExactlyWhatTheLibraryReadsCleanlyAndRight)
    TempDir dir;
    std::vector<std::string> argv = {"/usr/bin/valgrind",
                                     "-q",
+                                    "--vgdb=no",
                                     "--error-exitcode=99",
                                     "--leak-check=no",
                                     build_dir() + "/tests/load_pcx",

@@ -288,7 +288,7 @@ TEST(Memcheck, NormalSessionHasNoInvalidAccessOrUninitialisedUse)
    // Fair scheduling: valgrind runs one thread at a time, and without it
    // the drawing thread can keep the library's input thread from ever
    // running, so that the sprite stops following the pointer.
-   Process p({"/usr/bin/valgrind", "-q", "--error-exitcode=99",
+   Process p({"/usr/bin/valgrind", "-q", "--vgdb=no", "--error-exitcode=99",
               "--fair-sched=yes", "--leak-check=no", app.exe(), "16"},
              world.env());
    XClient x(world.x.display());
