@@ -147,9 +147,9 @@ int main(int argc, char *argv[])
          int c = getpixel(mask_image, x, y);
          int a = (getr(c) + getg(c) + getb(c)) / 2;
          /* Half the unweighted sum, less 128, and 0 below that: a grey of
-          * 86 and up shows (alpha 1 to 254, never 255), anything darker is
-          * never drawn, and so is pure red, green or blue (a sum of 255).
-          * Only the mask's brightness counts, never its hue. */
+          * 86 and up gets an alpha (1 to 254, never 255); anything darker
+          * gets 0 and is never drawn, and so does pure red, green or blue
+          * (a sum of 255). Only the mask's brightness counts, not its hue. */
          a = (a < 128) ? 0 : a - 128;
          putpixel(sprite, x, y, a);
       }
@@ -163,10 +163,11 @@ int main(int argc, char *argv[])
    /* ---- 3. The tint ---- */
 
    /* Darken and blue-tint the picture by multiplying every pixel with one
-    * colour: each channel becomes channel * tint / 256. The multiply
-    * blender takes no colour of its own (the first three arguments); the
-    * fourth, 255, applies the product in full. The mode is still the alpha
-    * pass's; it is set again here, as this stage needs it. */
+    * colour: each channel becomes channel * tint / 256, in the whole steps
+    * of the screen's depth. The multiply blender takes no colour of its own
+    * (the first three arguments); the fourth, 255, applies the product in
+    * full. The mode is still the alpha pass's; it is set again here, as
+    * this stage needs it. */
    drawing_mode(DRAW_MODE_TRANS, NULL, 0, 0);
    set_multiply_blender(0, 0, 0, 255);
    rectfill(source_image, 0, 0, source_image->w - 1, source_image->h - 1,

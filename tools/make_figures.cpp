@@ -434,6 +434,9 @@ Measured measure()
          m.frame_end[depth].push_back(white_over_black(depth, a, draws));
       m.tinted[depth] = tinted_white(depth);
    }
+   // The page speaks of 24 and 32 bits together.
+   if (!(m.frame_end[24] == m.frame_end[32]) || !(m.tinted[24] == m.tinted[32]))
+      throw std::runtime_error("24 and 32 bits end apart");
    return m;
 }
 
