@@ -196,10 +196,10 @@ Image make_picture(int w, int h)
 Image make_mask(int w, int h)
 {
    // A six-petalled flower on black. The sprite's opacity builds up over
-   // many draws a frame, so only the dimmest greys look soft on screen (86
-   // to 89; from 90 up a pixel is all but opaque after a frame): the rim
-   // climbs slowly from 86 to 112, and the heart of the flower then
-   // brightens to white.
+   // many draws a frame, so only its dimmest greys look soft on screen,
+   // and which ones depends on the depth (docs/how-it-works.md measures
+   // them): the rim climbs slowly from 86 to 112, and the heart of the
+   // flower then brightens to white.
    Image img(w, h);
    const double cx = w / 2.0, cy = h / 2.0;
    const double radius = std::min(w, h) * 0.48;

@@ -71,7 +71,7 @@ set(CPACK_PACKAGE_DESCRIPTION
 brightness of a second picture, and draws that sprite at the mouse
 position, 112 times a frame, over a darkened, blue-tinted copy of the
 first picture. As each draw blends over the one before, a faint alpha
-builds up to a nearly opaque one.
+builds up, as far as the colour depth lets it.
 
 Start it with `veilsprite`, optionally followed by a colour depth (15, 16,
 24 or 32), or from the desktop menu; move the mouse, and press any key to

@@ -4,11 +4,14 @@
  * The library installs handlers of its own for SIGINT, SIGQUIT and SIGTERM
  * as it starts. Those shut the library down inside the signal handler,
  * which is not safe there (now and then it aborts), and SIGHUP it leaves to
- * kill the program outright, with no shutdown: the library's shared-memory
- * picture stays in the system until reboot. So the program takes all four
- * itself: its handler only notes the signal, the main thread sees the note
- * between steps of its work, shuts the library down there, and then ends
- * by the same signal, as the shell that started it expects.
+ * kill the program outright, with no shutdown: the window and its grabs go
+ * with the connection, but without the program's marking for removal
+ * (shared_memory.cpp) the library's shared-memory picture would stay in the
+ * system until it is removed by hand (`ipcrm`) or the system restarts. So
+ * the program takes all four itself: its handler only notes the signal,
+ * the main thread sees the note between steps of its work, shuts the
+ * library down there, and then ends by the same signal, as the shell that
+ * started it expects.
  *
  * A signal ignored at start stays ignored: a shell starts a background job
  * with SIGINT and SIGQUIT ignored, and `nohup` one with SIGHUP ignored.
