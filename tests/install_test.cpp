@@ -245,7 +245,9 @@ TEST(Install, HeadlessRunSavesAScreenshotAndAnAnimationOfTheSprite)
       TempDir out;
       std::vector<std::string> argv = {build_dir() + "/showcase", out.path()};
       argv.insert(argv.end(), row.args.begin(), row.args.end());
-      must_run(argv);
+      // (A run that fails leaves no pictures to look at.)
+      const Result r = run(argv, plain_env, "", milliseconds(300000));
+      ASSERT_TRUE(r.exited && r.status == 0) << r.describe();
       PngInfo still = png_info(out / "screenshot.png");
       EXPECT_EQ(still.w, unsigned{model::screen_w});
       EXPECT_EQ(still.h, unsigned{model::screen_h});
@@ -271,7 +273,10 @@ TEST(Install, HeadlessRunShowsWhatTheProgramDrawsWithTheUsersOwnMask)
    // The stained glass as its own mask, in three planes.
    write_netpbm_pcx(app.path("mysha.pcx"), demo_picture(), false);
    TempDir out;
-   must_run({build_dir() + "/showcase", "--program", app.exe(), out.path()});
+   const Result r =
+       run({build_dir() + "/showcase", "--program", app.exe(), out.path()},
+           plain_env, "", milliseconds(300000));
+   ASSERT_TRUE(r.exited && r.status == 0) << r.describe();
    const model::Screen want =
        model::frame(backdrop(32, demo_picture()),
                     model::sprite(32, demo_picture(), demo_picture()),
