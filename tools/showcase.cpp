@@ -1,13 +1,14 @@
 // Runs veilsprite on a virtual display of its own, moves the pointer along
-// a smooth path for a few seconds, ends it with a key, and saves what the
+// a smooth path, ends it with a key, and saves what the
 // screen showed: a screenshot and an animation.
 //
 // It knows nothing of what the program should draw. After each move it
 // takes the screen once it has answered the move: changed, and then
-// settled (the same picture for a while). So a changed program, or other
-// pictures beside it, are shown as they are; a program that draws nothing
-// new when the pointer moves, or ends, is reported within seconds, with
-// what it printed.
+// settled (the same picture for a while, and through taps of a key the
+// program ignores, which make it read any motion it has left unread). So
+// a changed program, or other pictures beside it, are shown as they are;
+// a program that draws nothing new when the pointer moves, or ends, is
+// reported within seconds, with what it printed.
 //
 // Usage: showcase [--program PATH] OUTDIR [DEPTH]
 // PATH is the program to run (the build's veilsprite by default, which
@@ -32,6 +33,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <time.h>
 #include <utility>
 #include <unistd.h>
 
@@ -42,13 +44,21 @@ using kit::milliseconds;
 using kit::Point;
 using kit::Screenshot;
 
-// The screen is grabbed every `grab_gap`; a picture has settled once it
-// has stayed the same on `settled_grabs` grabs in a row over at least
-// `settled_time` (a frame is drawn in a few milliseconds, the path's moves
-// answered within tens of them).
+// The screen is grabbed every `grab_gap`. A picture has settled once it
+// has stayed the same on `settled_grabs` grabs in a row, over at least
+// `settled_time`, while the program has had the time on the CPU to draw
+// one whole frame more. Its frames are not seen (each is the same as the
+// one before), but they cost it that time: from a move to the first sight
+// of the change it has drawn at most two frames and at least about one, so
+// twice that time again (at least `settled_cpu`) holds one more. Measured
+// on a machine with 15 cores and a load of 40, waiting on the wall clock
+// alone took a picture of no place of the path in one run of two (the
+// program had stopped for a while after a frame it should not have kept),
+// and then the place before at the next steps.
 constexpr milliseconds grab_gap{10};
 constexpr int settled_grabs = 4;
 constexpr milliseconds settled_time{60};
+constexpr std::chrono::nanoseconds settled_cpu{milliseconds(20)};
 // How long the program may take to show its first picture (it loads and
 // prepares its pictures first), and then to answer a move.
 constexpr milliseconds first_picture_limit{30000};
@@ -63,6 +73,16 @@ struct Ended {
 std::string place(Point p)
 {
    return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
+}
+
+// The CPU time a process has used, all its threads together.
+std::chrono::nanoseconds cpu_time(int pid)
+{
+   clockid_t clock;
+   timespec t{};
+   if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &t) != 0)
+      throw std::runtime_error("cannot read the program's CPU time");
+   return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
 }
 
 bool same_place(Point a, Point b)
@@ -84,6 +104,9 @@ class Watch {
    {
       Screenshot last;
       auto since = Clock::now();
+      const auto cpu_at_start = cpu_time(demo_.pid());
+      auto cpu_since = cpu_at_start;
+      std::optional<std::chrono::nanoseconds> needed; // set at the change
       int same = 0;
       const bool done = kit::poll_until(
           kit::after(limit),
@@ -96,21 +119,50 @@ class Watch {
                 return false;
              }
              changed_ = true;
+             const auto cpu = cpu_time(demo_.pid());
+             if (!needed)
+                needed = std::max(settled_cpu, 2 * (cpu - cpu_at_start));
              if (same && shot == last)
                 same++;
              else {
                 same = 1;
                 since = Clock::now();
+                cpu_since = cpu;
                 last = std::move(shot);
              }
              return same >= settled_grabs &&
-                    Clock::now() - since >= settled_time;
+                    Clock::now() - since >= settled_time &&
+                    cpu - cpu_since >= *needed;
           },
           grab_gap);
       if (!done)
          return std::nullopt;
+      frame_cpu_ = *needed;
       x_.widen(last);
       return last;
+   }
+   // Whether the screen still shows `shown` once the program has had the
+   // time of the last answer again to draw, or after `limit`.
+   bool quiet(const Screenshot &shown, milliseconds limit,
+              const std::string &what)
+   {
+      const auto start = Clock::now();
+      const auto cpu_at_start = cpu_time(demo_.pid());
+      int grabs = 0;
+      bool same = true;
+      kit::poll_until(
+          kit::after(limit),
+          [&] {
+             if (!demo_.running())
+                throw Ended{what, *demo_.wait(milliseconds(0))};
+             same = x_.grab_pixels() == shown;
+             return !same ||
+                    (++grabs >= settled_grabs &&
+                     Clock::now() - start >= settled_time &&
+                     cpu_time(demo_.pid()) - cpu_at_start >= frame_cpu_);
+          },
+          grab_gap);
+      return same;
    }
    // Whether the screen changed in an answer() since the last call.
    bool changed()
@@ -122,6 +174,7 @@ class Watch {
    kit::XClient &x_;
    kit::Process &demo_;
    bool changed_ = false;
+   std::chrono::nanoseconds frame_cpu_ = settled_cpu;
 };
 
 // Why a step was not answered within its limit.
@@ -131,6 +184,32 @@ std::runtime_error unanswered(Watch &watch, const std::string &did,
    return std::runtime_error(
        (watch.changed() ? "the screen kept changing" : did) + " for " +
        std::to_string(limit.count() / 1000) + " s " + what);
+}
+
+// The screen once the program has caught up with every motion made. The
+// library's input thread can leave a motion unread until another event
+// comes (it waits for the X connection, which the program's own requests
+// may have read empty), and a busy machine lets that show: the program
+// then draws a frame behind, and settles there. A tap of Shift, a key the
+// program ignores, is such an event: the picture is taken once `taps` in a
+// row have changed nothing.
+Screenshot caught_up(Watch &watch, kit::XClient &x, Screenshot shown,
+                     Clock::time_point deadline, const std::string &what)
+{
+   const int taps = 2;
+   for (int quiet = 0; quiet < taps;) {
+      x.tap_key("Shift_L");
+      if (watch.quiet(shown, answer_limit, what))
+         quiet++;
+      else if (auto seen = watch.answer(&shown, answer_limit, what)) {
+         shown = *seen;
+         quiet = 0;
+      }
+      if (quiet < taps && Clock::now() >= deadline)
+         throw unanswered(watch, "the screen did not settle", answer_limit,
+                          what);
+   }
+   return shown;
 }
 
 // Moves the pointer to `to` with a motion the program sees, and returns
@@ -161,7 +240,7 @@ Screenshot move(Watch &watch, kit::XClient &x, Point to, Screenshot shown)
          if (auto seen = watch.answer(&shown, wait, what)) {
             shown = *seen;
             if (same_place(x.pointer(), to))
-               return shown;
+               return caught_up(watch, x, shown, deadline, what);
          }
       }
       if (Clock::now() >= deadline)
