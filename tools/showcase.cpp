@@ -60,9 +60,11 @@ constexpr int settled_grabs = 4;
 constexpr milliseconds settled_time{60};
 constexpr std::chrono::nanoseconds settled_cpu{milliseconds(20)};
 // How long the program may take to show its first picture (it loads and
-// prepares its pictures first), and then to answer a move.
+// prepares its pictures first), to change its screen after a move, and to
+// settle once it has changed (on a busy machine it gets little time).
 constexpr milliseconds first_picture_limit{30000};
 constexpr milliseconds answer_limit{10000};
+constexpr milliseconds settle_limit{60000};
 
 // The program ended before the run did: when, and its result.
 struct Ended {
@@ -85,6 +87,12 @@ std::chrono::nanoseconds cpu_time(int pid)
    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
 }
 
+// "10 s".
+std::string seconds(milliseconds t)
+{
+   return std::to_string(t.count() / 1000) + " s";
+}
+
 bool same_place(Point a, Point b)
 {
    return a.x == b.x && a.y == b.y;
@@ -97,28 +105,33 @@ class Watch {
    {
    }
    // The picture the screen settles on once it differs from `from` (once
-   // it shows anything but black, with no `from`); nothing when `limit`
-   // passes first. Throws when the program ends; `what` names the step.
+   // it shows anything but black, with no `from`); nothing when it has not
+   // changed by `limit`. Throws when the program ends, or when the screen
+   // changes and does not settle within `settle_limit`; `what` names the
+   // step.
    std::optional<Screenshot> answer(const Screenshot *from, milliseconds limit,
                                     const std::string &what)
    {
+      const auto unchanged_deadline = kit::after(limit);
       Screenshot last;
       auto since = Clock::now();
       const auto cpu_at_start = cpu_time(demo_.pid());
       auto cpu_since = cpu_at_start;
       std::optional<std::chrono::nanoseconds> needed; // set at the change
       int same = 0;
+      bool changed = false, unchanged = false;
       const bool done = kit::poll_until(
-          kit::after(limit),
+          kit::after(settle_limit),
           [&] {
              if (!demo_.running())
                 throw Ended{what, *demo_.wait(milliseconds(0))};
              Screenshot shot = x_.grab_pixels();
              if (from ? shot == *from : shot.all_black()) {
                 same = 0;
-                return false;
+                unchanged = !changed && Clock::now() >= unchanged_deadline;
+                return unchanged;
              }
-             changed_ = true;
+             changed = true;
              const auto cpu = cpu_time(demo_.pid());
              if (!needed)
                 needed = std::max(settled_cpu, 2 * (cpu - cpu_at_start));
@@ -135,8 +148,11 @@ class Watch {
                     cpu - cpu_since >= *needed;
           },
           grab_gap);
-      if (!done)
+      if (unchanged)
          return std::nullopt;
+      if (!done)
+         throw std::runtime_error("the screen kept changing for " +
+                                  seconds(settle_limit) + " " + what);
       frame_cpu_ = *needed;
       x_.widen(last);
       return last;
@@ -164,26 +180,18 @@ class Watch {
           grab_gap);
       return same;
    }
-   // Whether the screen changed in an answer() since the last call.
-   bool changed()
-   {
-      return std::exchange(changed_, false);
-   }
 
  private:
    kit::XClient &x_;
    kit::Process &demo_;
-   bool changed_ = false;
    std::chrono::nanoseconds frame_cpu_ = settled_cpu;
 };
 
 // Why a step was not answered within its limit.
-std::runtime_error unanswered(Watch &watch, const std::string &did,
-                              milliseconds limit, const std::string &what)
+std::runtime_error unanswered(const std::string &did, milliseconds limit,
+                              const std::string &what)
 {
-   return std::runtime_error(
-       (watch.changed() ? "the screen kept changing" : did) + " for " +
-       std::to_string(limit.count() / 1000) + " s " + what);
+   return std::runtime_error(did + " for " + seconds(limit) + " " + what);
 }
 
 // The screen once the program has caught up with every motion made. The
@@ -194,20 +202,20 @@ std::runtime_error unanswered(Watch &watch, const std::string &did,
 // program ignores, is such an event: the picture is taken once `taps` in a
 // row have changed nothing.
 Screenshot caught_up(Watch &watch, kit::XClient &x, Screenshot shown,
-                     Clock::time_point deadline, const std::string &what)
+                     const std::string &what)
 {
    const int taps = 2;
+   const auto deadline = kit::after(settle_limit);
    for (int quiet = 0; quiet < taps;) {
       x.tap_key("Shift_L");
-      if (watch.quiet(shown, answer_limit, what))
+      if (watch.quiet(shown, settle_limit, what))
          quiet++;
-      else if (auto seen = watch.answer(&shown, answer_limit, what)) {
+      else if (auto seen = watch.answer(&shown, settle_limit, what)) {
          shown = *seen;
          quiet = 0;
       }
       if (quiet < taps && Clock::now() >= deadline)
-         throw unanswered(watch, "the screen did not settle", answer_limit,
-                          what);
+         throw unanswered("the screen did not settle", settle_limit, what);
    }
    return shown;
 }
@@ -225,7 +233,6 @@ Screenshot move(Watch &watch, kit::XClient &x, Point to, Screenshot shown)
    const auto deadline = kit::after(answer_limit);
    const Point asides[] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
    milliseconds wait{500};
-   watch.changed();
    for (int turn = 0;; turn++) {
       if (same_place(x.pointer(), to)) {
          const Point step = asides[turn % 4];
@@ -240,12 +247,11 @@ Screenshot move(Watch &watch, kit::XClient &x, Point to, Screenshot shown)
          if (auto seen = watch.answer(&shown, wait, what)) {
             shown = *seen;
             if (same_place(x.pointer(), to))
-               return caught_up(watch, x, shown, deadline, what);
+               return caught_up(watch, x, shown, what);
          }
       }
       if (Clock::now() >= deadline)
-         throw unanswered(watch, "the screen did not change", answer_limit,
-                          what);
+         throw unanswered("the screen did not change", answer_limit, what);
       wait *= 2;
    }
 }
@@ -288,7 +294,7 @@ int show(const std::string &program, const std::string &out,
       const auto first =
           watch.answer(nullptr, first_picture_limit, "before its first frame");
       if (!first)
-         throw unanswered(watch, "the screen stayed black", first_picture_limit,
+         throw unanswered("the screen stayed black", first_picture_limit,
                           "after the start");
       Screenshot shown = *first;
       // One lap of a figure of eight around the middle, each place taken
