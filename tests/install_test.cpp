@@ -4,6 +4,7 @@
 #include "demo_pictures.hpp"
 #include "expect.hpp"
 #include "apng.hpp"
+#include "netpbm.hpp"
 #include "png.hpp"
 
 #include <cstdlib>
@@ -215,6 +216,22 @@ TEST_F(Package, UnpackedLauncherRunsTheDemo)
    }
 }
 
+// The README's way to try the installed program with no display, as
+// written there: it runs for five seconds on a virtual display and is
+// ended by timeout, which says so with its status, 124; nothing printed.
+TEST_F(Package, RunsWithNoDisplayAsTheReadmeSays)
+{
+   Env env = {{"PATH", root("usr/bin") + ":/usr/bin:/bin"},
+              {"HOME", "/nonexistent"}};
+   if (const char *tmp = std::getenv("TMPDIR"))
+      env["TMPDIR"] = tmp;
+   TempDir elsewhere;
+   const Result r = run({"xvfb-run", "-a", "timeout", "5", "veilsprite"}, env,
+                        elsewhere.path(), milliseconds(120000));
+   EXPECT_TRUE(r.exited && r.status == 124) << r.describe();
+   EXPECT_EQ(r.out, "");
+}
+
 TEST(Install, HeadlessRunSavesAScreenshotAndAnAnimationOfTheSprite)
 {
    // The depth argument is the program's to read: the run shows the depth
@@ -228,7 +245,9 @@ TEST(Install, HeadlessRunSavesAScreenshotAndAnAnimationOfTheSprite)
       TempDir out;
       std::vector<std::string> argv = {build_dir() + "/showcase", out.path()};
       argv.insert(argv.end(), row.args.begin(), row.args.end());
-      must_run(argv);
+      // (A run that fails leaves no pictures to look at.)
+      const Result r = run(argv, plain_env, "", milliseconds(300000));
+      ASSERT_TRUE(r.exited && r.status == 0) << r.describe();
       PngInfo still = png_info(out / "screenshot.png");
       EXPECT_EQ(still.w, unsigned{model::screen_w});
       EXPECT_EQ(still.h, unsigned{model::screen_h});
@@ -242,6 +261,46 @@ TEST(Install, HeadlessRunSavesAScreenshotAndAnAnimationOfTheSprite)
           compare_screen(demo_frame(row.depth, showcase_rest),
                          Screenshot::of(read_png(out / "screenshot.png")))));
    }
+}
+
+// The headless run knows nothing of what the program should draw: it shows
+// the user's own mask as the program draws it, and a program whose screen
+// does not follow the pointer (a mask that hides the whole sprite) is
+// named with what it printed.
+TEST(Install, HeadlessRunShowsWhatTheProgramDrawsWithTheUsersOwnMask)
+{
+   AppDir app("veilsprite");
+   // The stained glass as its own mask, in three planes.
+   write_netpbm_pcx(app.path("mysha.pcx"), demo_picture(), false);
+   TempDir out;
+   const Result r =
+       run({build_dir() + "/showcase", "--program", app.exe(), out.path()},
+           plain_env, "", milliseconds(300000));
+   ASSERT_TRUE(r.exited && r.status == 0) << r.describe();
+   const model::Screen want =
+       model::frame(backdrop(32, demo_picture()),
+                    model::sprite(32, demo_picture(), demo_picture()),
+                    showcase_rest.x, showcase_rest.y);
+   EXPECT_TRUE(no_mismatch(
+       compare_screen(want, Screenshot::of(read_png(out / "screenshot.png")))));
+   EXPECT_EQ(png_info(out / "animation.png").frames, 41u);
+}
+
+TEST(Install, HeadlessRunNamesAProgramThatDrawsNothingNew)
+{
+   // Black and larger than the picture: the whole sprite transparent.
+   AppDir app("veilsprite");
+   app.put("mysha.pcx", pictures::encode_pcx_grey(pictures::Image(400, 300)));
+   TempDir out;
+   const Result r =
+       run({build_dir() + "/showcase", "--program", app.exe(), out.path()},
+           {{"PATH", "/usr/bin:/bin"}}, "", milliseconds(120000));
+   EXPECT_TRUE(r.exited && r.status == 1) << r.describe();
+   EXPECT_EQ(r.out, "showcase: the screen did not change for 10 s after the "
+                    "pointer moved to (320, 240); veilsprite was stopped, and "
+                    "it printed nothing\n");
+   EXPECT_FALSE(fs::exists(out / "screenshot.png"));
+   EXPECT_FALSE(fs::exists(out / "animation.png"));
 }
 
 TEST(Install, HeadlessRunEndsWithTheProgramsWordsOnADepthItRefuses)

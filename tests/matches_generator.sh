@@ -5,9 +5,9 @@
 # The generator is run with a fresh folder as its last argument; every file
 # it writes there must equal the committed file of the same name, and every
 # file in COMMITTED_DIR (its folders aside) must be one it writes or one
-# named as made elsewhere (by another step, from the generator's files).
-# With --among-others, COMMITTED_DIR holds other files as well, and only
-# the generator's own are compared.
+# named as made elsewhere (by another step, from the generator's files),
+# unless the folder holds other files too (--among-others).
+# A failure names tools/remake, which remakes every generated file.
 set -u
 elsewhere=" "
 among_others=no
@@ -37,13 +37,18 @@ for made in "$out"/*; do
       status=1
    fi
 done
-[ $among_others = yes ] && exit $status
-for kept in "$committed"/*; do
-   name=$(basename "$kept")
-   case $elsewhere in *" $name "*) continue ;; esac
-   if [ -f "$kept" ] && [ ! -e "$out/$name" ]; then
-      echo "$kept is not made by the generator any more"
-      status=1
-   fi
-done
+if [ $among_others = no ]; then
+   for kept in "$committed"/*; do
+      name=$(basename "$kept")
+      case $elsewhere in *" $name "*) continue ;; esac
+      if [ -f "$kept" ] && [ ! -e "$out/$name" ]; then
+         echo "$kept is not made by the generator any more"
+         status=1
+      fi
+   done
+fi
+if [ $status -ne 0 ]; then
+   echo "tools/remake remakes every generated file that is committed;" \
+      "commit what it changes"
+fi
 exit $status
