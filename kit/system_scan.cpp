@@ -40,4 +40,18 @@ std::vector<int> shared_memory_made_by(int pid)
    return made;
 }
 
+std::vector<std::string> files_open_in(int pid)
+{
+   std::vector<std::string> paths;
+   std::error_code ec;
+   const fs::path fds = fs::path("/proc") / std::to_string(pid) / "fd";
+   for (const auto &entry : fs::directory_iterator(fds, ec)) {
+      // A descriptor closed since the listing reads as nothing.
+      const fs::path target = fs::read_symlink(entry.path(), ec);
+      if (!ec)
+         paths.push_back(target);
+   }
+   return paths;
+}
+
 } // namespace kit

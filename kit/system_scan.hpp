@@ -1,6 +1,6 @@
 // What the system holds that a process may have left behind: processes by
 // their command line (read from /proc) and System V shared-memory segments
-// by their creator.
+// by their creator; and the files a process holds open.
 #pragma once
 
 #include <string>
@@ -15,5 +15,9 @@ std::vector<int> processes_started_as(const std::string &program);
 // The System V shared-memory segments in the system that the process `pid`
 // made, by id (read with shmctl, by their creator's pid).
 std::vector<int> shared_memory_made_by(int pid);
+
+// The paths of the files the process `pid` holds open (read from
+// /proc/PID/fd); none once it has ended.
+std::vector<std::string> files_open_in(int pid);
 
 } // namespace kit
