@@ -10,9 +10,11 @@
  * thread. exit then runs the library's shutdown on that thread, which takes
  * the screen apart while the main thread goes on drawing on it: the main
  * thread crashes, and the library's crash handler turns that into an
- * abort. Measured before this defence: a lost display aborted about one
- * run in two, a destroyed window 4 runs in 50 on Xvfb and 6 in 10 on
- * Xwayland.
+ * abort. It is a race, which the main thread loses about one run in two:
+ * with this defence left out, the endings tests (both programs, on Xvfb,
+ * on a busy machine) saw the X server ended abort 20 runs in 36, and the
+ * program's window destroyed 12 in 31 (11 SIGABRT, 1 SIGSEGV); the rest
+ * ended with 1.
  *
  * There is nothing left to shut down cleanly: the window, its grabs and its
  * picture on the server go with the connection, and the shared memory of
@@ -23,12 +25,12 @@
  *
  * An X error met while the library takes the display apart at the end, or
  * after a stop signal, is let pass: the run is over, and what the library
- * cannot take apart is gone already. That is what another client destroying the
- * library's hidden 320x200 window (class "allegro", never mapped in a
- * fullscreen mode) comes to: the picture stays up and the run goes on unharmed,
- * so a key still ends it normally, with 0, as the user who sees the demo
- * running expects, where the library's shutdown would fail on the window
- * and Xlib end the run with 1.
+ * cannot take apart is gone already. That is what another client
+ * destroying the library's hidden 320x200 window (class "allegro", never
+ * mapped in a fullscreen mode) comes to: the picture stays up and the run
+ * goes on unharmed, so a key still ends it normally, with 0, as the user
+ * who sees the demo running expects, where the library's shutdown would
+ * fail on the window and Xlib end the run with 1.
  *
  * Writing to a connection the server has closed raises SIGPIPE, which
  * would kill the program before Xlib sees the end; the signal is noted and

@@ -9,7 +9,9 @@
 #include "expect.hpp"
 #include "system_scan.hpp"
 
+#include <algorithm>
 #include <csignal>
+#include <set>
 
 using namespace kit;
 
@@ -175,6 +177,56 @@ TEST_P(Endings, EachEndsCleanlyWithItsOwnStatus)
          if (::testing::Test::HasFailure())
             return;
       }
+}
+
+// SIGKILL, which no program can catch, leaves the library's shared memory
+// in the system unless it is marked for removal; the program marks it as
+// the library attaches it, inside the setting of the graphics mode, before
+// the X server attaches it too. Each start is watched, and the program
+// killed should its segment be seen attached by both and not marked (as it
+// was for some 6 ms while the mark waited for the mode to be set); however
+// the start goes, nothing may be left.
+TEST_P(Endings, KilledWhileSettingTheModeLeavesNoSharedMemory)
+{
+   AppDir app(GetParam());
+   World world;
+   XClient x(world.x.display());
+   for (int attempt = 1; attempt <= 5; attempt++) {
+      SCOPED_TRACE("start " + std::to_string(attempt));
+      Process p({app.exe(), "32"}, world.env());
+      std::set<int> ids;
+      bool killed = false;
+      // Until its segment is seen marked, or shared and not marked.
+      ASSERT_TRUE(poll_until(
+          after(patience),
+          [&] {
+             for (const Segment &s : segments_attached_by(p.pid())) {
+                ids.insert(s.id);
+                if (s.marked)
+                   return true;
+                if (s.attached >= 2) {
+                   p.kill();
+                   return killed = true;
+                }
+             }
+             return false;
+          },
+          milliseconds(0)))
+          << "no shared memory attached: " << p.describe();
+      if (!killed)
+         expect_quits_cleanly(p, x);
+      EXPECT_TRUE(poll_until(after(patience),
+                             [&] {
+                                return std::none_of(
+                                    ids.begin(), ids.end(), [](int id) {
+                                       return segment(id).has_value();
+                                    });
+                             }))
+          << (killed ? "killed with its segment shared and not marked: " : "")
+          << "the program's shared memory is left in the system";
+      if (::testing::Test::HasFailure())
+         return;
+   }
 }
 
 } // namespace
