@@ -359,8 +359,17 @@ TEST_P(Storms, StopSignalDuringTheAlphaPassEndsTheRunAtOnce)
        after(patience), [&] { return !reads_second(); }, milliseconds(1)))
        << "the second picture is never done with: " << p.describe();
    p.signal(SIGINT);
-   const std::optional<Result> r = p.wait(milliseconds(500));
-   ASSERT_TRUE(r) << "not ended 0.5 s after the signal: " << p.describe();
+#ifndef VEILSPRITE_SANITIZED
+   const milliseconds bound(500);
+#else
+   // The sanitizers' bookkeeping of the pictures' 300 MB slows the end
+   // (once past half a second, under load); the pass itself, which the
+   // bound is to tell from, is slower there too.
+   const milliseconds bound(1500);
+#endif
+   const std::optional<Result> r = p.wait(bound);
+   ASSERT_TRUE(r) << "not ended " << bound.count()
+                  << " ms after the signal: " << p.describe();
    EXPECT_FALSE(r->exited) << r->describe();
    EXPECT_EQ(r->status, SIGINT) << r->describe();
    EXPECT_EQ(r->out, "");
