@@ -33,8 +33,9 @@
  * fail on the window and Xlib end the run with 1.
  *
  * Writing to a connection the server has closed raises SIGPIPE, which
- * would kill the program before Xlib sees the end; the signal is noted and
- * dropped, the write fails, and Xlib ends the run as for any lost display.
+ * would kill the program before Xlib sees the end; the program catches it
+ * and does nothing with it, so the write fails, and Xlib ends the run as
+ * for any lost display.
  */
 #include "lost_display.hpp"
 
