@@ -457,6 +457,33 @@ std::vector<Placed> XClient::children(unsigned long window)
                           [](const XWindowAttributes &) { return true; });
 }
 
+std::vector<Placed> XClient::windows_of_class(const char *name)
+{
+   Display *d = as_display(dpy_);
+   const std::vector<Placed> all = placed_children(
+       d, DefaultRootWindow(d), [](const XWindowAttributes &) { return true; });
+   std::vector<Placed> out;
+   ErrorTrap trap(d);
+   for (const Placed &p : all) {
+      XClassHint hint{};
+      if (!XGetClassHint(d, p.window, &hint))
+         continue;
+      if ((hint.res_name && std::strcmp(hint.res_name, name) == 0) ||
+          (hint.res_class && std::strcmp(hint.res_class, name) == 0))
+         out.push_back(p);
+      XFree(hint.res_name);
+      XFree(hint.res_class);
+   }
+   return out;
+}
+
+bool XClient::destroy_window(unsigned long window)
+{
+   ErrorTrap trap(as_display(dpy_));
+   XDestroyWindow(as_display(dpy_), window);
+   return trap.error() == 0;
+}
+
 void XClient::kill_client(unsigned long window)
 {
    XKillClient(as_display(dpy_), window);

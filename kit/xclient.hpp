@@ -53,9 +53,15 @@ class XClient {
    std::vector<Placed> unmanaged_windows();
    // A window's children, with their places inside it.
    std::vector<Placed> children(unsigned long window);
+   // Top-level windows, mapped or not, whose WM_CLASS has this instance or
+   // class name ("allegro"), in stacking order, bottom first.
+   std::vector<Placed> windows_of_class(const char *name);
    // Cuts the connection of the client that made this window, as a window
    // manager or xkill does (XKillClient).
    void kill_client(unsigned long window);
+   // Destroys another client's window, as `xdotool windowclose` does
+   // (XDestroyWindow); false if the server refused it (no such window).
+   bool destroy_window(unsigned long window);
    // Whether the server offers this extension ("MIT-SHM").
    bool has_extension(const char *name);
    // A text property of the root window ("" where it has none), and

@@ -6,9 +6,12 @@
  * or spins for minutes; given a picture that ends too soon, it reads on
  * past the end and keeps what it made of nothing. So each file is looked
  * at first, and then read by the library's own reader through functions
- * of the program's, which note whether it asked for a byte past the end.
- * What the reader accepts this way is exactly what it reads right: its
- * pixels and palette are the file's.
+ * of the program's. The first byte it asks for past the end refuses the
+ * picture there and then: the reader is left at once, before it fills the
+ * rest of the picture with nothing and converts it to the screen's depth
+ * (for a 49 MB file that had taken 11 to 15 s and 3.6 GB). What the reader
+ * accepts this way is exactly what it reads right: its pixels and palette
+ * are the file's.
  *
  * A FIFO or a device is refused at once, where opening a FIFO could wait
  * for ever, and a stop signal cuts the reading short wherever it comes.
@@ -30,18 +33,24 @@
 /* A PCX file on its way into the library's reader. */
 struct pcx_reads {
    FILE *file;
-   int past_end;      /* the reader asked for a byte the file does not hold */
-   jmp_buf cut_short; /* where a stop signal leaves the reader */
+   jmp_buf cut_short; /* where a stop signal or the file's end leaves the
+                         reader */
 };
 
-/* A stop signal leaves the reader at once, from inside one of these
- * functions: its loop over the picture's lines would otherwise run to the
- * end, file or no file. Nothing of the library's is left halfway there;
- * the picture it was making goes with the program. */
+/* A stop signal, or a read past the end of the file, leaves the reader at
+ * once, from inside one of these functions: its loop over the picture's
+ * lines would otherwise run to the end, file or no file. Nothing of the
+ * library's is left halfway there; the picture it was making goes with
+ * the program, which ends with the picture refused or by the signal. */
 static void leave_if_stopped(struct pcx_reads *r)
 {
    if (stop_signal())
       longjmp(r->cut_short, 1);
+}
+
+static void leave_past_end(struct pcx_reads *r)
+{
+   longjmp(r->cut_short, 1);
 }
 
 static int pcx_getc(void *userdata)
@@ -50,7 +59,7 @@ static int pcx_getc(void *userdata)
    leave_if_stopped(r);
    int c = getc_unlocked(r->file);
    if (c == EOF)
-      r->past_end = 1;
+      leave_past_end(r);
    return c;
 }
 
@@ -65,7 +74,7 @@ static long pcx_fread(void *p, long n, void *userdata)
    leave_if_stopped(r);
    long got = (long)fread(p, 1, n, r->file);
    if (got < n)
-      r->past_end = 1;
+      leave_past_end(r);
    return got;
 }
 
@@ -244,7 +253,6 @@ BITMAP *load_picture(const char *path)
     * once. The size is the file's own (0 for a FIFO or a device, which the
     * header's check refuses). */
    r.file = NULL;
-   r.past_end = 0;
    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
    if (fd < 0)
       return NULL;
@@ -276,9 +284,5 @@ BITMAP *load_picture(const char *path)
    }
    picture = load_pcx_pf(f, palette);
    pack_fclose(f);
-   if (picture && r.past_end) {
-      destroy_bitmap(picture);
-      picture = NULL;
-   }
    return picture;
 }

@@ -1,6 +1,8 @@
 /*
- * A lost display: the X server gone, or the connection to it cut, ends the
- * program at once with Xlib's message and exit status 1.
+ * A lost display: the X server gone, the connection to it cut, or an X
+ * error Xlib would end the program for (a window of the program's
+ * destroyed by another client), ends the program at once with Xlib's
+ * message and exit status 1.
  */
 #ifndef VEILSPRITE_LOST_DISPLAY_HPP
 #define VEILSPRITE_LOST_DISPLAY_HPP

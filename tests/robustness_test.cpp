@@ -4,6 +4,7 @@
 #include "demo_pictures.hpp"
 #include "expect.hpp"
 #include "pictures.hpp"
+#include "system_scan.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -147,6 +148,39 @@ TEST_P(MemoryExhaustion, FileFarTooShortForItsSizeIsRefusedFirst)
        << "an allocation of " << std::stol(read_file(report))
        << " bytes was asked for";
 }
+
+// A file cut short is refused as soon as its bytes run out, before the
+// picture read so far is converted: the second picture, loaded at 32 bits,
+// would ask for a 2000x2000 bitmap of 16 MB, beside the 12 MB of the three
+// planes read.
+TEST_P(MemoryExhaustion, FileCutShortIsRefusedBeforeItsConversion)
+{
+   // Long enough for the header's size by the bound of 63 pixels every two
+   // bytes, but each two bytes one pixel: the data runs out a tenth of the
+   // way into the first plane's lines.
+   const int side = 2000;
+   std::vector<std::uint8_t> b =
+       pictures::encode_pcx_rgb(pictures::Image(1, 1));
+   b.resize(128);
+   pictures::put16(b, 8, side - 1);
+   pictures::put16(b, 10, side - 1);
+   pictures::put16(b, 66, side);
+   while (b.size() < 128 + 2 * 3 * side * side / 63 + 2)
+      b.insert(b.end(), {0xC1, 0x55});
+   AppDir app(program);
+   app.put("mysha.pcx", b);
+   TempDir scratch;
+   const std::string report = scratch / "failed";
+   const Env env =
+       with_failing_allocation(world.env(), 7 * side * side / 2, 1, report);
+   Process p({app.exe(), depth}, env);
+   XClient x(world.x.display());
+   const Result r = quit_with_key(p, x);
+   expect_failure(r, "Error reading " + app.path("mysha.pcx") + "!\n");
+   EXPECT_FALSE(std::filesystem::exists(report))
+       << "an allocation of " << std::stol(read_file(report))
+       << " bytes was asked for";
+}
 #endif
 
 class Storms : public ::testing::TestWithParam<std::string> {
@@ -276,6 +310,70 @@ TEST_P(Storms, StopSignalsEndTheRunByThemselvesUnlessIgnored)
       EXPECT_EQ(x.viewable_windows(), 0);
       EXPECT_FALSE(x.input_grabbed());
    }
+}
+
+// The sprite's alpha pass looks for a stop signal between its rows: with a
+// 7000x7000 picture the pass takes 1.5 s and more (measured here with the
+// look left out), and Ctrl+C sent once the second picture is read ends the
+// run by that signal within half a second.
+TEST_P(Storms, StopSignalDuringTheAlphaPassEndsTheRunAtOnce)
+{
+   // The first picture black and run-length encoded, 4.7 MB; the second a
+   // 3000x3000 grey in plain bytes, whose reading takes long enough to be
+   // seen.
+   const int side = 7000, mask_side = 3000;
+   std::vector<std::uint8_t> picture =
+       pictures::encode_pcx_rgb(pictures::Image(1, 1));
+   picture.resize(128);
+   pictures::put16(picture, 8, side - 1);
+   pictures::put16(picture, 10, side - 1);
+   pictures::put16(picture, 66, side);
+   for (int line = 0; line < 3 * side; line++)
+      for (int left = side; left > 0; left -= 63)
+         picture.insert(
+             picture.end(),
+             {static_cast<std::uint8_t>(0xC0 | std::min(63, left)), 0});
+   const std::vector<std::uint8_t> grey =
+       pictures::encode_pcx_grey(pictures::Image(1, 1));
+   std::vector<std::uint8_t> mask(grey.begin(), grey.begin() + 128);
+   mask[2] = 0;
+   pictures::put16(mask, 8, mask_side - 1);
+   pictures::put16(mask, 10, mask_side - 1);
+   pictures::put16(mask, 66, mask_side);
+   mask.resize(128 + mask_side * mask_side, 100);
+   mask.insert(mask.end(), grey.end() - 769, grey.end()); // the palette
+   AppDir big(GetParam(), false);
+   big.put("allegro.pcx", picture);
+   big.put("mysha.pcx", mask);
+
+   XClient x(world.x.display());
+   Process p({big.exe(), "16"}, world.env());
+   const std::string second = big.path("mysha.pcx");
+   const auto reads_second = [&] {
+      const std::vector<std::string> open = files_open_in(p.pid());
+      return std::find(open.begin(), open.end(), second) != open.end();
+   };
+   ASSERT_TRUE(poll_until(after(patience), reads_second, milliseconds(1)))
+       << "the second picture is never read: " << p.describe();
+   ASSERT_TRUE(poll_until(
+       after(patience), [&] { return !reads_second(); }, milliseconds(1)))
+       << "the second picture is never done with: " << p.describe();
+   p.signal(SIGINT);
+#ifndef VEILSPRITE_SANITIZED
+   const milliseconds bound(500);
+#else
+   // The sanitizers' bookkeeping of the pictures' 300 MB slows the end
+   // (once past half a second, under load); the pass itself, which the
+   // bound is to tell from, is slower there too.
+   const milliseconds bound(1500);
+#endif
+   const std::optional<Result> r = p.wait(bound);
+   ASSERT_TRUE(r) << "not ended " << bound.count()
+                  << " ms after the signal: " << p.describe();
+   EXPECT_FALSE(r->exited) << r->describe();
+   EXPECT_EQ(r->status, SIGINT) << r->describe();
+   EXPECT_EQ(r->out, "");
+   EXPECT_EQ(x.viewable_windows(), 0);
 }
 
 #ifndef VEILSPRITE_SANITIZED
