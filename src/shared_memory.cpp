@@ -4,8 +4,9 @@
  * On a local X server the library keeps the screen in a System V
  * shared-memory segment that the server reads the frames from. It removes
  * the segment in its shutdown, so a program that ends without one (killed,
- * crashed, or ended at once when its display is lost) leaves the segment in
- * the system until reboot. Marked for removal, the segment stays usable by
+ * crashed, or ended at once when its display is lost) would leave the
+ * segment in the system until reboot, or until someone removes it with
+ * ipcrm. Marked for removal, the segment stays usable by
  * the program and the server, and the system frees it when both have let
  * go of it.
  *
