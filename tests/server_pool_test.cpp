@@ -25,6 +25,18 @@ std::string start_then_wait(int n)
    return "\"$0\" start " + std::to_string(n) + " && echo $$ && exec sleep 600";
 }
 
+// Such a run's environment: the test's temporary folder is its too, as a
+// run's tests and keeper share TMPDIR.
+Env run_env(const std::string &pool_dir = "")
+{
+   Env env{{"PATH", "/usr/bin:/bin"}};
+   if (!pool_dir.empty())
+      env["VEILSPRITE_SERVER_POOL"] = pool_dir;
+   if (const char *tmp = std::getenv("TMPDIR"))
+      env["TMPDIR"] = tmp;
+   return env;
+}
+
 // The temporary folder of such a run, once it has started its pool.
 std::string run_temp_folder_of(Process &run)
 {
@@ -101,7 +113,7 @@ TEST_F(ServerPoolTest, KeeperEndsWithTheRunThatStartedItHoweverItEnds)
    // folder, a folder that a test killed mid-run left.
    Process run(
        {"/bin/sh", "-c", start_then_wait(2), VEILSPRITE_SERVER_POOL_TOOL},
-       {{"VEILSPRITE_SERVER_POOL", dir}, {"PATH", "/usr/bin:/bin"}});
+       run_env(dir));
    const std::string temp = run_temp_folder_of(run);
    ASSERT_TRUE(PooledServer::claim()) << run.describe();
    std::filesystem::create_directory(temp + "/veilsprite.killed");
@@ -135,14 +147,13 @@ TEST_F(ServerPoolTest, TemporaryFolderGoesOnceNoTestHoldsAFolderInIt)
    // does, and the run's folder with it.
    Process run(
        {"/bin/sh", "-c", start_then_wait(1), VEILSPRITE_SERVER_POOL_TOOL},
-       {{"VEILSPRITE_SERVER_POOL", dir}, {"PATH", "/usr/bin:/bin"}});
+       run_env(dir));
    const std::string temp = run_temp_folder_of(run);
    ASSERT_TRUE(std::filesystem::is_directory(temp)) << run.describe();
    std::filesystem::create_directory(temp + "/veilsprite.killed");
    std::optional<TempDir> held(std::in_place, temp);
    const Result stopped =
-       kit::run({VEILSPRITE_SERVER_POOL_TOOL, "stop"},
-                {{"VEILSPRITE_SERVER_POOL", dir}, {"PATH", "/usr/bin:/bin"}});
+       kit::run({VEILSPRITE_SERVER_POOL_TOOL, "stop"}, run_env(dir));
    EXPECT_EQ(clean_exit_problem(stopped), "");
    EXPECT_TRUE(poll_until(after(patience), [&] {
       return !std::filesystem::exists(temp + "/veilsprite.killed");
@@ -208,7 +219,7 @@ TEST(ServerPoolRuns, TwoSideBySideKeepPoolsOfTheirOwn)
       runs.push_back(std::make_unique<Process>(
           std::vector<std::string>{"/bin/sh", "-c", start_then_wait(1),
                                    VEILSPRITE_SERVER_POOL_TOOL},
-          Env{{"PATH", "/usr/bin:/bin"}}));
+          run_env()));
    std::vector<std::string> lists;
    for (auto &run : runs) {
       ASSERT_TRUE(poll_until(after(patience), [&] {
