@@ -35,8 +35,8 @@ TEST_P(LargeScreen, PictureIsCentredFollowsThePointerAndAKeyEndsIt)
    AppDir app("veilsprite");
    Process p({app.exe(), std::to_string(depth)}, world.env());
    for (Point at : {Point{320, 240}, Point{100, 400}, Point{600, 30}}) {
-      EXPECT_TRUE(
-          no_mismatch(show_at(x, at, demo_frame(depth, at), patience, middle)))
+      EXPECT_TRUE(no_mismatch(
+          show_at(p, x, at, demo_frame(depth, at), patience, middle)))
           << "pointer at (" << at.x << ", " << at.y << ") of the picture";
    }
    // Around the picture the window is black.
@@ -84,7 +84,7 @@ TEST_P(OtherVisuals, EveryDepthShowsTheModelInTheServersVisual)
    const model::Screen want = demo_frame(depth, at, setup.order);
    // First in the bits both have, which waits for the frame; then every
    // bit the server holds.
-   ASSERT_TRUE(no_mismatch(show_at(x, at, want)));
+   ASSERT_TRUE(no_mismatch(show_at(p, x, at, want)));
    EXPECT_TRUE(no_mismatch(
        compare_screen(want, x.grab(), {0, 0}, Precision::server_bits)));
    expect_quits_cleanly(p, x);
@@ -136,7 +136,7 @@ TEST_P(Transports, FramesAreExact)
    Process p({app.exe(), std::to_string(depth)},
              program_env(display, world->home.path()));
    for (Point at : {Point{320, 240}, Point{100, 400}, Point{600, 30}})
-      EXPECT_SCREEN_AT(x, at, demo_frame(depth, at));
+      EXPECT_SCREEN_AT(p, x, at, demo_frame(depth, at));
    expect_quits_cleanly(p, x);
 }
 
@@ -158,7 +158,7 @@ TEST(SmallScreen, ShowsThePicturesMiddle)
    for (Point on_screen : {Point{300, 200}, Point{0, 0}, Point{599, 399}}) {
       const Point at = {on_screen.x + offset.x, on_screen.y + offset.y};
       EXPECT_SCREEN_AT(
-          x, on_screen,
+          p, x, on_screen,
           model::part(demo_frame(32, at), offset.x, offset.y, 600, 400));
    }
    // The windows' places, now that frames show (the library places the

@@ -63,7 +63,7 @@ TEST(Install, LauncherStartsTheInstalledDemoFromAnyDirectory)
       Process p({program, "24"}, world.env(prefix / "bin:" + tools.path()),
                 cwd.path());
       XClient x(world.x.display());
-      EXPECT_SCREEN_AT(x, {330, 250}, demo_frame(24, {330, 250}));
+      EXPECT_SCREEN_AT(p, x, {330, 250}, demo_frame(24, {330, 250}));
       expect_quits_cleanly(p, x);
    }
 }
@@ -210,7 +210,7 @@ TEST_F(Package, UnpackedLauncherRunsTheDemo)
       Process p({root("usr/bin/") + program, "32"}, world.env(tools.path()),
                 elsewhere.path());
       XClient x(world.x.display());
-      EXPECT_SCREEN_AT(x, {300, 260}, demo_frame(32, {300, 260}));
+      EXPECT_SCREEN_AT(p, x, {300, 260}, demo_frame(32, {300, 260}));
       expect_quits_cleanly(p, x);
    }
 }

@@ -162,14 +162,14 @@ TEST_P(Storms, ThousandsOfMovesLeaveNoTraceAndKeysEndTheRun)
 {
    Process p({app.exe(), "32"}, world.env());
    XClient x(world.x.display());
-   EXPECT_SCREEN_AT(x, {320, 240}, demo_frame(32, {320, 240}));
+   EXPECT_SCREEN_AT(p, x, {320, 240}, demo_frame(32, {320, 240}));
    // A spiral over the whole screen and beyond its edges, then a stop.
    for (int i = 0; i < 5000; i++) {
       double t = i / 5000.0 * 40.0;
       x.move_pointer(320 + static_cast<int>(std::cos(t) * t * 9),
                      240 + static_cast<int>(std::sin(t) * t * 7));
    }
-   EXPECT_SCREEN_AT(x, {410, 170}, demo_frame(32, {410, 170}));
+   EXPECT_SCREEN_AT(p, x, {410, 170}, demo_frame(32, {410, 170}));
    for (const char *key : {"a", "b", "c", "Escape", "Return"})
       x.tap_key(key);
    auto r = p.wait(patience);
@@ -255,13 +255,13 @@ TEST_P(Storms, StopSignalsEndTheRunByThemselvesUnlessIgnored)
                                 [&] { return x.viewable_windows() > 0; }))
              << "no window: " << p.describe();
       else {
-         EXPECT_SCREEN_AT(x, {200, 200}, demo_frame(32, {200, 200}));
+         EXPECT_SCREEN_AT(p, x, {200, 200}, demo_frame(32, {200, 200}));
          ASSERT_TRUE(x.input_grabbed()) << "a running demo holds no grab";
       }
       p.signal(row.sig);
       if (row.when == ignored_at_start) {
          // Still drawing, and a key ends it as usual.
-         EXPECT_SCREEN_AT(x, {420, 300}, demo_frame(32, {420, 300}));
+         EXPECT_SCREEN_AT(p, x, {420, 300}, demo_frame(32, {420, 300}));
          expect_quits_cleanly(p, x);
       }
       else {
@@ -294,7 +294,7 @@ TEST(Memcheck, NormalSessionHasNoInvalidAccessOrUninitialisedUse)
    XClient x(world.x.display());
    for (Point at : {Point{100, 100}, Point{600, 20}, Point{320, 240}})
       EXPECT_TRUE(
-          no_mismatch(show_at(x, at, demo_frame(16, at), 4 * patience)));
+          no_mismatch(show_at(p, x, at, demo_frame(16, at), 4 * patience)));
    expect_clean_exit(quit_with_key(p, x, 4 * patience));
 }
 #endif

@@ -53,7 +53,7 @@ class Sprite : public ::testing::TestWithParam<std::tuple<std::string, int>> {
       XClient x(world.x.display());
       for (const Place &place : places) {
          SCOPED_TRACE(place.step);
-         EXPECT_SCREEN_AT(x, place.at, want(place.at));
+         EXPECT_SCREEN_AT(p, x, place.at, want(place.at));
       }
       expect_quits_cleanly(p, x);
    }
@@ -200,7 +200,7 @@ TEST_P(Sprite, StillPointerShowsTheSameFrameOverAndOver)
    AppDir app(program);
    Process p({app.exe(), std::to_string(depth)}, world.env());
    XClient x(world.x.display());
-   EXPECT_SCREEN_AT(x, {250, 200}, demo_frame(depth, {250, 200}));
+   EXPECT_SCREEN_AT(p, x, {250, 200}, demo_frame(depth, {250, 200}));
    // Many frames are drawn meanwhile; none may add to the one before.
    Screenshot first = x.grab_pixels();
    int grabs = 0;
@@ -234,7 +234,7 @@ TEST_P(ProgramsAgree, ShowIdenticalPixels)
       AppDir app(program);
       Process p({app.exe(), std::to_string(GetParam())}, world.env());
       XClient x(world.x.display());
-      EXPECT_SCREEN_AT(x, {280, 230}, demo_frame(GetParam(), {280, 230}));
+      EXPECT_SCREEN_AT(p, x, {280, 230}, demo_frame(GetParam(), {280, 230}));
       shots.push_back(x.grab());
       expect_quits_cleanly(p, x);
    }
@@ -255,7 +255,7 @@ TEST_P(Quitting, AnyKeyEndsTheRunWithStatusZero)
       Process p({app.exe()}, world.env());
       XClient x(world.x.display());
       // The demo is drawing frames: then one key is enough.
-      EXPECT_SCREEN_AT(x, {320, 240}, demo_frame(16, {320, 240}));
+      EXPECT_SCREEN_AT(p, x, {320, 240}, demo_frame(16, {320, 240}));
       x.tap_key(key);
       auto r = p.wait(patience);
       ASSERT_TRUE(r) << "still running after the key";
