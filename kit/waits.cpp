@@ -107,11 +107,15 @@ Mismatch show_at(Process *program, XClient &x, Point at,
    //
    // A screen that settles on another picture (the same for `settle` after
    // the last motion) may show a motion the program missed or has yet to
-   // draw, so the pointer steps aside and back at once. Settling on that
+   // draw, and the pointer steps aside and back as above. Settling on that
    // same picture again, once the program has drawn the step aside, is the
-   // answer: the program draws that picture there, and the wait ends.
+   // answer: the program draws that picture there, and the wait ends. A
+   // slow program (under valgrind, frames take seconds) draws a motion a
+   // frame or two late, so a picture has settled only once it has stayed
+   // for twice the longest the program has yet taken to show a motion.
    const Point to = {origin.x + at.x, origin.y + at.y};
-   const milliseconds settle(200);
+   Clock::duration response{0}; // the longest from a motion to a change
+   bool awaiting_response = false;
    bool moved = false;
    auto next_move = Clock::now();
    auto last_motion = Clock::now();
@@ -132,10 +136,7 @@ Mismatch show_at(Process *program, XClient &x, Point at,
       x.move_pointer(p.x, p.y);
       moved = true;
       last_motion = Clock::now();
-   };
-   const auto step_aside = [&](Point from) {
-      aside = beside(to, from, asides++);
-      move(*aside);
+      awaiting_response = true;
    };
    poll_until(
        after(timeout),
@@ -148,6 +149,9 @@ Mismatch show_at(Process *program, XClient &x, Point at,
              print = fingerprint(shot);
              shown = screen_matches(want, shot, origin);
              last_change = now;
+             if (awaiting_response)
+                response = std::max(response, now - last_motion);
+             awaiting_response = false;
           }
           last = std::move(shot);
           if (aside && again && !shown && !last.all_black() &&
@@ -164,17 +168,18 @@ Mismatch show_at(Process *program, XClient &x, Point at,
           // A program that has ended draws nothing more.
           if (program && !program->running())
              return true;
+          const auto settle =
+              std::max<Clock::duration>(milliseconds(200), 2 * response);
           if (!aside && moved && !last.all_black() &&
               now - last_change >= settle && now - last_motion >= settle) {
              if (settled_on == print && stepped_since) {
                 answered = true;
                 return true;
              }
-             settled_on = print;
-             stepped_since = false;
-             step_aside(to);
-             next_move = Clock::now() + gap;
-             return false;
+             if (settled_on != print) {
+                settled_on = print;
+                stepped_since = false;
+             }
           }
           if (now < next_move || (!moved && last.all_black()))
              return false;
@@ -188,7 +193,8 @@ Mismatch show_at(Process *program, XClient &x, Point at,
              if (moved && Clock::now() - last_motion < unseen &&
                  same_place(here, aside ? *aside : to))
                 return false;
-             step_aside(here);
+             aside = beside(to, here, asides++);
+             move(*aside);
              unseen *= 2;
           }
           next_move = Clock::now() + gap;
