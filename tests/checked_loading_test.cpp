@@ -141,7 +141,10 @@ TEST(HeaderCheck, AgreesWithTheReferenceOnEveryKeptPicture)
 // data_end_cases): the check and the reference give one verdict on each.
 TEST(HeaderCheck, AgreesWithTheReferenceWhereLinesAndDataEnd)
 {
-   TempDir dir;
+   // Hundreds of megabytes written in all: in memory where there is a
+   // tmpfs for it.
+   const bool shm = std::filesystem::is_directory("/dev/shm");
+   TempDir dir = shm ? TempDir("/dev/shm") : TempDir();
    const std::string path = dir / "case.pcx";
    int passed = 0, refused = 0;
    for (int group = 0; group < data_end_groups; group++)

@@ -18,7 +18,7 @@ class LargeScreen : public ::testing::TestWithParam<int> {
    Process openbox{{"/usr/bin/openbox"},
                    {{"DISPLAY", world.x.display()},
                     {"HOME", world.home.path()},
-                    {"PATH", "/usr/bin:/bin"}}};
+                    {"PATH", system_path}}};
 };
 
 INSTANTIATE_TEST_SUITE_P(UnderOpenbox, LargeScreen, ::testing::Values(32, 16),
@@ -39,16 +39,22 @@ TEST_P(LargeScreen, PictureIsCentredFollowsThePointerAndAKeyEndsIt)
           show_at(p, x, at, demo_frame(depth, at), patience, middle)))
           << "pointer at (" << at.x << ", " << at.y << ") of the picture";
    }
-   // Around the picture the window is black.
+   // Around the picture the window is black, every pixel of it.
    const Screenshot shot = x.grab();
-   // The corners of the screen, and the pixels just left of and below the
-   // picture.
-   for (Point corner :
-        {Point{0, 0}, Point{1919, 1079}, Point{middle.x - 1, middle.y},
-         Point{middle.x + model::screen_w, middle.y + model::screen_h}})
-      EXPECT_EQ(shot.raw[static_cast<std::size_t>(corner.y) * 1920 + corner.x],
-                0u)
-          << "(" << corner.x << ", " << corner.y << ")";
+   long lit = 0;
+   Point first{-1, -1};
+   for (int y = 0; y < 1080; y++)
+      for (int xx = 0; xx < 1920; xx++) {
+         const bool inside = xx >= middle.x &&
+                             xx < middle.x + model::screen_w && y >= middle.y &&
+                             y < middle.y + model::screen_h;
+         if (!inside && shot.raw[static_cast<std::size_t>(y) * 1920 + xx]) {
+            if (lit++ == 0)
+               first = {xx, y};
+         }
+      }
+   EXPECT_EQ(lit, 0) << "pixels around the picture are not black, the first "
+                     << "at (" << first.x << ", " << first.y << ")";
    expect_quits_cleanly(p, x);
 }
 
