@@ -31,6 +31,7 @@ TEST(HeaderCheck, PassesExactlyTheFilesTheLoaderCanBeTrustedWith)
    EXPECT_FALSE(pcx_is_loadable(dir / "missing.pcx"));
 }
 
+#ifndef VEILSPRITE_SANITIZED // (valgrind cannot run sanitized code)
 // The library's own loader, under valgrind, on every case about how it
 // reads a file (the palette's place, plain data, where the data ends): the
 // check passes a file exactly when that loader reads it cleanly and shows
@@ -87,6 +88,7 @@ TEST(HeaderCheck, PassesExactlyWhatTheLibraryReadsCleanlyAndRight)
    }
    EXPECT_GE(cases.size(), 20u);
 }
+#endif
 
 // The program's check and the byte-at-a-time reference give one verdict on
 // the file at `path`, which goes to `verdict` if given.
