@@ -58,7 +58,17 @@ TEST_P(CraftedFiles, EachEndsWithTheMessageOrRunsNormally)
             const model::Sprite sprite = model::sprite(
                 bits, shown, picture ? demo_mask_as_loaded() : c.holds);
             const Point at = {300, 200};
-            EXPECT_SCREEN_AT(p, x, at, model::frame(back, sprite, at.x, at.y));
+            const model::Screen want = model::frame(back, sprite, at.x, at.y);
+            if (want.px != back.px) {
+               EXPECT_SCREEN_AT(p, x, at, want);
+            }
+            else {
+               // A sprite clear all over: the screen is the same wherever
+               // the pointer is, and its first steady picture is the one.
+               const std::optional<Screenshot> shot = wait_stable(x);
+               ASSERT_TRUE(shot) << "no steady picture on the screen";
+               EXPECT_TRUE(no_mismatch(compare_screen(want, *shot)));
+            }
          }
          else if (c.outcome == Crafted::loads) {
             EXPECT_TRUE(wait_stable(x)) << "no steady picture on the screen";
