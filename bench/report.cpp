@@ -222,7 +222,7 @@ std::string plot(const std::string &gnuplot, const std::string &out_dir,
                                 png_path + "'\nset grid\n" + script);
    fs::remove(png_path);
    const kit::Result g =
-       kit::run({gnuplot, gp_path}, {{"PATH", "/usr/bin:/bin"}});
+       kit::run({gnuplot, gp_path}, {{"PATH", kit::system_path}});
    if (!kit::clean_exit_problem(g).empty() || !fs::exists(png_path))
       throw std::runtime_error("gnuplot could not draw " + png_path + " from " +
                                gp_path + " and " + tsv_path + ": " +

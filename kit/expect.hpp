@@ -73,9 +73,23 @@ inline ::testing::AssertionResult screen_at(XClient &x, Point at,
    return r;
 }
 
-// EXPECT_SCREEN_AT(x, at, want): points at `at` with XClient `x` and
-// expects the screen to show `want` there. A macro, so that a failure names
-// the test's own line.
+// The same for the running program `p`, which fails at once once it has
+// ended, with what it said.
+inline ::testing::AssertionResult screen_at(Process &p, XClient &x, Point at,
+                                            const model::Screen &want)
+{
+   ::testing::AssertionResult r = no_mismatch(show_at(p, x, at, want));
+   if (!r) {
+      r << "\n  with the pointer at (" << at.x << ", " << at.y << ")";
+      if (!p.running())
+         r << "\n  the program has ended: " << p.describe();
+   }
+   return r;
+}
+
+// EXPECT_SCREEN_AT([p,] x, at, want): points at `at` with XClient `x` and
+// expects the screen to show `want` there (from program `p`, which must not
+// end meanwhile). A macro, so that a failure names the test's own line.
 #define EXPECT_SCREEN_AT(x, ...) EXPECT_TRUE(::kit::screen_at(x, __VA_ARGS__))
 
 // The program's windows once its frames show on a w x h screen: an

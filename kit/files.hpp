@@ -7,13 +7,10 @@
 
 namespace kit {
 
-// A fresh temporary folder, removed with everything in it on destruction.
-// It is made in the run's temporary folder (RunTempFolder) where this
-// process is part of a run that keeps one (a test of the run, or a process
-// a test started), else in the system's; or in the folder given. It holds a
-// lock on itself while it lives, which ends with the process however the
-// process ends: a folder that no one holds is left over, and its run removes
-// it.
+// A fresh temporary folder in the system's (TMPDIR's: a run of the tests
+// gives each test one of the run's, which the run removes however the test
+// ends) or in the folder given, removed with everything in it on
+// destruction.
 class TempDir {
  public:
    TempDir();
@@ -32,37 +29,7 @@ class TempDir {
 
  private:
    std::string path_;
-   int lock_ = -1;
 };
-
-// The temporary folder of a run of the tests, which the TempDirs of its
-// tests and of what they start go in: veilsprite-run.RUN in the system's
-// temporary folder, RUN the run's process id (ctest's). The run's keeper
-// (tests/server_pool) holds it, so that what a killed test leaves goes with
-// the run, as the run's X servers do. Made afresh on construction; removed
-// with everything in it on destruction.
-class RunTempFolder {
- public:
-   explicit RunTempFolder(int run);
-   ~RunTempFolder();
-   RunTempFolder(const RunTempFolder &) = delete;
-   RunTempFolder &operator=(const RunTempFolder &) = delete;
-   const std::string &path() const
-   {
-      return path_;
-   }
-   // Removes every folder in it that no TempDir holds any more (its test
-   // has ended, or was killed), and then, if nothing is left in it, the
-   // folder itself: whether it has gone.
-   bool sweep();
-
- private:
-   std::string path_;
-   unsigned long long dev_ = 0, ino_ = 0; // the folder, not another of its name
-};
-
-// Where the run `run` keeps its temporary folder.
-std::string run_temp_folder(int run);
 
 // These throw std::runtime_error on failure.
 // A file's whole content, its bytes as they are (text or not).

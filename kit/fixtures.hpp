@@ -1,11 +1,11 @@
-// The demo's fixtures: a world to run the programs in (an X server, the
-// run's or its own, and a HOME of its own), and a folder to run them from.
+// The demo's fixtures: a world to run the programs in (an X server and a
+// HOME of its own), and a folder to run them from.
 #pragma once
 
 #include "files.hpp"
 #include "model.hpp"
 #include "programs.hpp"
-#include "server_pool.hpp"
+#include "xserver.hpp"
 
 #include <cstdint>
 #include <string>
@@ -13,17 +13,14 @@
 
 namespace kit {
 
-// One test's world: an X server (with more of Xvfb's options, if any) and
-// a HOME of its own. The server is one of the run's pooled ones where the
-// run keeps them and the kind is theirs, unless the test asks for its own
-// (a test that ends its server, for one).
+// One test's world: an X server of its own (with more of Xvfb's options,
+// if any) and a HOME of its own.
 struct World {
-   TestServer x;
+   XServer x;
    TempDir home;
    explicit World(int x_depth = 24, int w = model::screen_w,
-                  int h = model::screen_h, const std::string &x_options = "",
-                  Sharing sharing = Sharing::pooled)
-       : x(x_depth, w, h, x_options, sharing)
+                  int h = model::screen_h, const std::string &x_options = "")
+       : x(x_depth, w, h, x_options)
    {
    }
    Env env(const std::string &path = "/nonexistent") const

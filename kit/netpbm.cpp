@@ -19,7 +19,7 @@ void write_netpbm_pcx(const std::string &path, const pictures::Image &image,
    write_file(made / "in.ppm", ppm);
    const Result r = run({"/bin/sh", "-c", "ppmtopcx $1 < \"$2\" > \"$3\"", "sh",
                          one_plane ? "-8bit" : "-24bit", made / "in.ppm", path},
-                        {{"PATH", "/usr/bin:/bin"}});
+                        {{"PATH", system_path}});
    if (!r.exited || r.status != 0)
       throw std::runtime_error("ppmtopcx: " + r.describe());
 }

@@ -57,7 +57,7 @@ std::vector<std::string> candidates(const std::string &name, const Env &env)
 // addr2line, for a sanitizer's report: what it printed.
 std::optional<std::string> tool_output(const std::vector<std::string> &argv)
 {
-   Process tool(argv, {{"PATH", "/usr/bin:/bin"}});
+   Process tool(argv, {{"PATH", system_path}});
    const std::optional<Result> r = tool.wait(milliseconds(60000));
    if (!r || !r->exited || r->status != 0)
       return std::nullopt;

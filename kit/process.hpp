@@ -14,6 +14,10 @@ namespace kit {
 
 using Env = std::map<std::string, std::string>;
 
+// The PATH of a child that needs the system's own tools and nothing of the
+// user's.
+inline const std::string system_path = "/usr/bin:/bin";
+
 struct Result {
    bool exited = false; // false: killed by a signal, or still running
    int status = -1;     // exit status, or the signal number

@@ -75,6 +75,18 @@ bool wait_for_screenshot(XClient &x, const Screenshot &want,
 Mismatch show_at(XClient &x, Point at, const model::Screen &want,
                  milliseconds timeout, Point origin)
 {
+   return show_at(nullptr, x, at, want, timeout, origin);
+}
+
+Mismatch show_at(Process &program, XClient &x, Point at,
+                 const model::Screen &want, milliseconds timeout, Point origin)
+{
+   return show_at(&program, x, at, want, timeout, origin);
+}
+
+Mismatch show_at(Process *program, XClient &x, Point at,
+                 const model::Screen &want, milliseconds timeout, Point origin)
+{
    // The first motion once the program shows a picture (before that it may
    // not be reading motions yet), unless the picture is `want` already.
    // Then, while the screen does not show `want`, again where the pointer
@@ -92,10 +104,22 @@ Mismatch show_at(XClient &x, Point at, const model::Screen &want,
    // after a motion has gone unseen for a while, longer each time, so that
    // a program slow to draw is not always given the next step before it
    // has drawn the last.
+   //
+   // A screen that settles on another picture (the same for `settle` after
+   // the last motion) may show a motion the program missed or has yet to
+   // draw, and the pointer steps aside and back as above. Settling on that
+   // same picture again, once the program has drawn the step aside, is the
+   // answer: the program draws that picture there, and the wait ends. A
+   // slow program (under valgrind, frames take seconds) draws a motion a
+   // frame or two late, so a picture has settled only once it has stayed
+   // for twice the longest the program has yet taken to show a motion.
    const Point to = {origin.x + at.x, origin.y + at.y};
+   Clock::duration response{0}; // the longest from a motion to a change
+   bool awaiting_response = false;
    bool moved = false;
    auto next_move = Clock::now();
    auto last_motion = Clock::now();
+   auto last_change = Clock::now();
    milliseconds gap = timeout / 300;
    const milliseconds longest_gap = timeout / 60;
    milliseconds unseen = timeout / 30; // before the next step aside
@@ -105,10 +129,14 @@ Mismatch show_at(XClient &x, Point at, const model::Screen &want,
    Screenshot last;                          // the shot grabbed last
    std::uint64_t print = 0;
    bool shown = false;
+   std::optional<std::uint64_t> settled_on; // a picture settled on, not want
+   bool stepped_since = false; // a step aside taken since it settled
+   bool answered = false;      // settled on it again: the wait is over
    const auto move = [&](Point p) {
       x.move_pointer(p.x, p.y);
       moved = true;
       last_motion = Clock::now();
+      awaiting_response = true;
    };
    poll_until(
        after(timeout),
@@ -116,14 +144,20 @@ Mismatch show_at(XClient &x, Point at, const model::Screen &want,
           Screenshot shot = x.grab_pixels();
           // The same pixels as the shot before: the same answers.
           const bool again = !last.raw.empty() && shot.raw == last.raw;
+          const auto now = Clock::now();
           if (!again) {
              print = fingerprint(shot);
              shown = screen_matches(want, shot, origin);
+             last_change = now;
+             if (awaiting_response)
+                response = std::max(response, now - last_motion);
+             awaiting_response = false;
           }
           last = std::move(shot);
           if (aside && again && !shown && !last.all_black() &&
               !before.count(print)) {
              aside.reset();
+             stepped_since = true;
              move(to);
           }
           if (!aside) {
@@ -131,19 +165,35 @@ Mismatch show_at(XClient &x, Point at, const model::Screen &want,
                 return true;
              before.insert(print);
           }
-          if (Clock::now() < next_move || (!moved && last.all_black()))
+          // A program that has ended draws nothing more.
+          if (program && !program->running())
+             return true;
+          const auto settle =
+              std::max<Clock::duration>(milliseconds(200), 2 * response);
+          if (!aside && moved && !last.all_black() &&
+              now - last_change >= settle && now - last_motion >= settle) {
+             if (settled_on == print && stepped_since) {
+                answered = true;
+                return true;
+             }
+             if (settled_on != print) {
+                settled_on = print;
+                stepped_since = false;
+             }
+          }
+          if (now < next_move || (!moved && last.all_black()))
              return false;
-          const Point now = x.pointer();
-          if (!aside && !same_place(now, to)) {
+          const Point here = x.pointer();
+          if (!aside && !same_place(here, to)) {
              move(to);
           }
           else {
              // Not while the last motion may be on its way still, unless
              // the pointer has been moved since.
              if (moved && Clock::now() - last_motion < unseen &&
-                 same_place(now, aside ? *aside : to))
+                 same_place(here, aside ? *aside : to))
                 return false;
-             aside = beside(to, now, asides++);
+             aside = beside(to, here, asides++);
              move(*aside);
              unseen *= 2;
           }
@@ -153,7 +203,7 @@ Mismatch show_at(XClient &x, Point at, const model::Screen &want,
        },
        milliseconds(15));
    // At the deadline a step aside not taken yet is taken as lost.
-   if (shown)
+   if (shown && !answered)
       return {};
    // Where the last shot differs, with its pictures.
    x.widen(last);

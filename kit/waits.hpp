@@ -30,8 +30,17 @@ bool wait_for_screenshot(XClient &x, const Screenshot &want,
 // The screen's top-left corner is at `origin` on the server's screen (the
 // middle of a larger screen, for instance), and `at` is a place on the
 // program's screen.
+//
+// It gives up early once the answer is known: when the screen has settled
+// twice on the same other picture there, a step aside drawn between, or
+// when `program` (if given) has ended.
 Mismatch show_at(XClient &x, Point at, const model::Screen &want,
                  milliseconds timeout = patience, Point origin = {0, 0});
+Mismatch show_at(Process &program, XClient &x, Point at,
+                 const model::Screen &want, milliseconds timeout = patience,
+                 Point origin = {0, 0});
+Mismatch show_at(Process *program, XClient &x, Point at,
+                 const model::Screen &want, milliseconds timeout, Point origin);
 
 // Waits for a program's fullscreen window: a viewable top-level window of
 // w x h that no window manager manages. Nothing when the deadline passes

@@ -57,7 +57,7 @@ Xwayland::Xwayland(int w, int h)
                " --log=weston.log >weston.out 2>&1"},
        Env{{"XDG_RUNTIME_DIR", runtime_.path()},
            {"HOME", runtime_.path()},
-           {"PATH", "/usr/bin:/bin"}},
+           {"PATH", system_path}},
        runtime_.path(),
        // It closes its sockets, removes its lock file and ends Xwayland as
        // it ends on SIGTERM.

@@ -25,7 +25,7 @@ XServer::XServer(int x_depth, int w, int h, const std::string &options)
                  std::to_string(h) + "x" + std::to_string(x_depth) +
                  " -nolisten tcp -noreset -extension GLX " + options +
                  " 2>/dev/null"},
-            {{"PATH", "/usr/bin:/bin"}}, "",
+            {{"PATH", system_path}}, "",
             // It removes its lock file and socket as it ends on SIGTERM.
             SIGTERM)
 {

@@ -31,6 +31,7 @@ TEST(HeaderCheck, PassesExactlyTheFilesTheLoaderCanBeTrustedWith)
    EXPECT_FALSE(pcx_is_loadable(dir / "missing.pcx"));
 }
 
+#ifndef VEILSPRITE_SANITIZED // (valgrind cannot run sanitized code)
 // The library's own loader, under valgrind, on every case about how it
 // reads a file (the palette's place, plain data, where the data ends): the
 // check passes a file exactly when that loader reads it cleanly and shows
@@ -87,6 +88,7 @@ TEST(HeaderCheck, PassesExactlyWhatTheLibraryReadsCleanlyAndRight)
    }
    EXPECT_GE(cases.size(), 20u);
 }
+#endif
 
 // The program's check and the byte-at-a-time reference give one verdict on
 // the file at `path`, which goes to `verdict` if given.
@@ -141,7 +143,10 @@ TEST(HeaderCheck, AgreesWithTheReferenceOnEveryKeptPicture)
 // data_end_cases): the check and the reference give one verdict on each.
 TEST(HeaderCheck, AgreesWithTheReferenceWhereLinesAndDataEnd)
 {
-   TempDir dir;
+   // Hundreds of megabytes written in all: in memory where there is a
+   // tmpfs for it.
+   const bool shm = std::filesystem::is_directory("/dev/shm");
+   TempDir dir = shm ? TempDir("/dev/shm") : TempDir();
    const std::string path = dir / "case.pcx";
    int passed = 0, refused = 0;
    for (int group = 0; group < data_end_groups; group++)

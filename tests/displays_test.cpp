@@ -18,7 +18,7 @@ class LargeScreen : public ::testing::TestWithParam<int> {
    Process openbox{{"/usr/bin/openbox"},
                    {{"DISPLAY", world.x.display()},
                     {"HOME", world.home.path()},
-                    {"PATH", "/usr/bin:/bin"}}};
+                    {"PATH", system_path}}};
 };
 
 INSTANTIATE_TEST_SUITE_P(UnderOpenbox, LargeScreen, ::testing::Values(32, 16),
@@ -35,20 +35,26 @@ TEST_P(LargeScreen, PictureIsCentredFollowsThePointerAndAKeyEndsIt)
    AppDir app("veilsprite");
    Process p({app.exe(), std::to_string(depth)}, world.env());
    for (Point at : {Point{320, 240}, Point{100, 400}, Point{600, 30}}) {
-      EXPECT_TRUE(
-          no_mismatch(show_at(x, at, demo_frame(depth, at), patience, middle)))
+      EXPECT_TRUE(no_mismatch(
+          show_at(p, x, at, demo_frame(depth, at), patience, middle)))
           << "pointer at (" << at.x << ", " << at.y << ") of the picture";
    }
-   // Around the picture the window is black.
+   // Around the picture the window is black, every pixel of it.
    const Screenshot shot = x.grab();
-   // The corners of the screen, and the pixels just left of and below the
-   // picture.
-   for (Point corner :
-        {Point{0, 0}, Point{1919, 1079}, Point{middle.x - 1, middle.y},
-         Point{middle.x + model::screen_w, middle.y + model::screen_h}})
-      EXPECT_EQ(shot.raw[static_cast<std::size_t>(corner.y) * 1920 + corner.x],
-                0u)
-          << "(" << corner.x << ", " << corner.y << ")";
+   long lit = 0;
+   Point first{-1, -1};
+   for (int y = 0; y < 1080; y++)
+      for (int xx = 0; xx < 1920; xx++) {
+         const bool inside = xx >= middle.x &&
+                             xx < middle.x + model::screen_w && y >= middle.y &&
+                             y < middle.y + model::screen_h;
+         if (!inside && shot.raw[static_cast<std::size_t>(y) * 1920 + xx]) {
+            if (lit++ == 0)
+               first = {xx, y};
+         }
+      }
+   EXPECT_EQ(lit, 0) << "pixels around the picture are not black, the first "
+                     << "at (" << first.x << ", " << first.y << ")";
    expect_quits_cleanly(p, x);
 }
 
@@ -88,7 +94,7 @@ TEST_P(OtherVisuals, EveryDepthShowsTheModelInTheServersVisual)
       want = model::big_endian_24_to_16(want);
    // First in the bits both have, which waits for the frame; then every
    // bit the server holds.
-   ASSERT_TRUE(no_mismatch(show_at(x, at, want)));
+   ASSERT_TRUE(no_mismatch(show_at(p, x, at, want)));
    EXPECT_TRUE(no_mismatch(
        compare_screen(want, x.grab(), {0, 0}, Precision::server_bits)));
    expect_quits_cleanly(p, x);
@@ -140,7 +146,7 @@ TEST_P(Transports, FramesAreExact)
    Process p({app.exe(), std::to_string(depth)},
              program_env(display, world->home.path()));
    for (Point at : {Point{320, 240}, Point{100, 400}, Point{600, 30}})
-      EXPECT_SCREEN_AT(x, at, demo_frame(depth, at));
+      EXPECT_SCREEN_AT(p, x, at, demo_frame(depth, at));
    expect_quits_cleanly(p, x);
 }
 
@@ -162,7 +168,7 @@ TEST(SmallScreen, ShowsThePicturesMiddle)
    for (Point on_screen : {Point{300, 200}, Point{0, 0}, Point{599, 399}}) {
       const Point at = {on_screen.x + offset.x, on_screen.y + offset.y};
       EXPECT_SCREEN_AT(
-          x, on_screen,
+          p, x, on_screen,
           model::part(demo_frame(32, at), offset.x, offset.y, 600, 400));
    }
    // The windows' places, now that frames show (the library places the

@@ -77,9 +77,7 @@ TEST_P(Endings, EachEndsCleanlyWithItsOwnStatus)
          const Ending ending = row.ending;
          // A server of its own for the row that ends it.
          std::optional<World> world;
-         const std::string why = try_start(
-             world, 24, model::screen_w, model::screen_h, "",
-             ending == Ending::server_ended ? Sharing::own : Sharing::pooled);
+         const std::string why = try_start(world);
          ASSERT_EQ(why, "") << "no X server";
          std::vector<std::string> argv = {app.exe(), "32"};
          if (ending == Ending::nohup_then_closed)

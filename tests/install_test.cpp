@@ -1,5 +1,5 @@
-// What a user installs: the installed launcher run from anywhere, the
-// packages as Debian's own checkers judge them and as they run once
+// What a user installs: the installed files in their places, the packages
+// as Debian's own checkers judge them and as their launchers run once
 // unpacked, and the headless run's pictures.
 #include "demo_pictures.hpp"
 #include "expect.hpp"
@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const Env plain_env = {{"PATH", "/usr/bin:/bin"}, {"HOME", "/nonexistent"}};
+const Env plain_env = {{"PATH", system_path}, {"HOME", "/nonexistent"}};
 
 std::string must_run(const std::vector<std::string> &argv,
                      const std::string &cwd = "")
@@ -36,10 +36,10 @@ struct LauncherTools : TempDir {
    }
 };
 
-TEST(Install, LauncherStartsTheInstalledDemoFromAnyDirectory)
+// (The launcher at work: the unpacked package's, Package.UnpackedLauncher...)
+TEST(Install, PutsTheProgramsTheirLaunchersAndTheirFilesInPlace)
 {
-   TempDir prefix, cwd;
-   LauncherTools tools;
+   TempDir prefix;
    must_run(
        {CMAKE_COMMAND, "--install", build_dir(), "--prefix", prefix.path()});
    for (const char *name : {"veilsprite", "veilsprite_noopt"}) {
@@ -57,16 +57,6 @@ TEST(Install, LauncherStartsTheInstalledDemoFromAnyDirectory)
          "share/icons/hicolor/48x48/apps/veilsprite.png",
          "share/doc/veilsprite/copyright"})
       EXPECT_TRUE(fs::exists(prefix / file)) << file;
-
-   World world;
-   for (const std::string &program : programs()) {
-      SCOPED_TRACE(program);
-      Process p({program, "24"}, world.env(prefix / "bin:" + tools.path()),
-                cwd.path());
-      XClient x(world.x.display());
-      EXPECT_SCREEN_AT(x, {330, 250}, demo_frame(24, {330, 250}));
-      expect_quits_cleanly(p, x);
-   }
 }
 
 // The packages: under ctest, those the test packages_made has made for
@@ -201,6 +191,8 @@ TEST_F(Package, ProgramsAreHardened)
    }
 }
 
+// Each launcher, found on PATH and run from another folder, starts its
+// program with the pictures beside it.
 TEST_F(Package, UnpackedLauncherRunsTheDemo)
 {
    World world;
@@ -208,10 +200,11 @@ TEST_F(Package, UnpackedLauncherRunsTheDemo)
    LauncherTools tools;
    for (const std::string &program : programs()) {
       SCOPED_TRACE(program);
-      Process p({root("usr/bin/") + program, "32"}, world.env(tools.path()),
+      Process p({program, "32"},
+                world.env(root("usr/bin") + ":" + tools.path()),
                 elsewhere.path());
       XClient x(world.x.display());
-      EXPECT_SCREEN_AT(x, {300, 260}, demo_frame(32, {300, 260}));
+      EXPECT_SCREEN_AT(p, x, {300, 260}, demo_frame(32, {300, 260}));
       expect_quits_cleanly(p, x);
    }
 }
@@ -248,13 +241,19 @@ TEST(Install, HeadlessRunSavesAScreenshotAndAnAnimationOfTheSprite)
       // (A run that fails leaves no pictures to look at.)
       const Result r = run(argv, plain_env, "", milliseconds(300000));
       ASSERT_TRUE(r.exited && r.status == 0) << r.describe();
+      const std::string &said = r.out;
       PngInfo still = png_info(out / "screenshot.png");
       EXPECT_EQ(still.w, unsigned{model::screen_w});
       EXPECT_EQ(still.h, unsigned{model::screen_h});
       PngInfo anim = png_info(out / "animation.png");
       EXPECT_EQ(anim.w, unsigned{model::screen_w} / 2);
       EXPECT_EQ(anim.h, unsigned{model::screen_h} / 2);
-      EXPECT_GT(anim.frames, 10u);
+      // As many frames as the run says it wrote: the lap's 41.
+      const std::size_t count = said.rfind(" frames)");
+      const std::size_t open = said.rfind('(', count);
+      ASSERT_NE(count, std::string::npos) << said;
+      EXPECT_EQ(said.substr(open + 1, count - open - 1), "41") << said;
+      EXPECT_EQ(anim.frames, 41u);
 
       // The screenshot is the demo with the pointer where the run left it.
       EXPECT_TRUE(no_mismatch(
@@ -307,7 +306,7 @@ TEST(Install, HeadlessRunEndsWithTheProgramsWordsOnADepthItRefuses)
 {
    TempDir out;
    const Result r = run({build_dir() + "/showcase", out.path(), "17"},
-                        {{"PATH", "/usr/bin:/bin"}});
+                        {{"PATH", system_path}});
    EXPECT_TRUE(r.exited && r.status == 1) << r.describe();
    EXPECT_EQ(r.out, "Invalid color depth '17'\nshowcase: veilsprite ended "
                     "before its first frame, with exit status 1\n");

@@ -30,7 +30,7 @@ class PictureLookup : public ::testing::TestWithParam<std::string> {
    {
       Process p(argv, env, cwd);
       XClient x(world.x.display());
-      EXPECT_SCREEN_AT(x, {300, 220}, demo_frame(16, {300, 220}));
+      EXPECT_SCREEN_AT(p, x, {300, 220}, demo_frame(16, {300, 220}));
       expect_quits_cleanly(p, x);
    }
 };

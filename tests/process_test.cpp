@@ -21,7 +21,7 @@ using namespace kit;
 
 namespace {
 
-const Env plain_env = {{"PATH", "/usr/bin:/bin"}};
+const Env plain_env = {{"PATH", system_path}};
 
 TEST(Process, ChildHasOnlyItsStandardDescriptors)
 {

@@ -29,17 +29,49 @@ INSTANTIATE_TEST_SUITE_P(Depths16And32, CraftedFiles,
                                             ::testing::Values(16, 32)),
                          ParamName());
 
+// Every crafted case's verdict is checked in-process (HeaderCheck); here
+// the programs act on it: a refused file ends the run with its message,
+// and a file that loads shows its frame. The optimised program at 32 bits
+// on the normal build runs every case; the others, a case of each outcome
+// in each role.
 TEST_P(CraftedFiles, EachEndsWithTheMessageOrRunsNormally)
 {
+   bool every_case = program == "veilsprite" && depth == "32";
+#ifdef VEILSPRITE_SANITIZED
+   every_case = false;
+#endif
+   const int bits = std::get<1>(GetParam());
    // One connection to the server for all the runs, one after the other.
    XClient x(world.x.display());
    for (const Crafted &c : crafted_pictures()) {
+      if (!every_case && c.name != "wrong-maker" && c.name != "plain-rgb")
+         continue;
       for (const char *role : {"allegro.pcx", "mysha.pcx"}) {
          SCOPED_TRACE(c.name + " as " + role);
          AppDir app(program);
          app.put(role, c.bytes);
          Process p({app.exe(), depth}, world.env());
-         if (c.outcome == Crafted::loads) {
+         if (c.outcome == Crafted::loads && !c.holds.px.empty()) {
+            // The picture as the library shows it, in its role.
+            const bool picture = role[0] == 'a';
+            const pictures::Image &shown = picture ? c.holds : demo_picture();
+            const model::Screen back = backdrop(bits, shown);
+            const model::Sprite sprite = model::sprite(
+                bits, shown, picture ? demo_mask_as_loaded() : c.holds);
+            const Point at = {300, 200};
+            const model::Screen want = model::frame(back, sprite, at.x, at.y);
+            if (want.px != back.px) {
+               EXPECT_SCREEN_AT(p, x, at, want);
+            }
+            else {
+               // A sprite clear all over: the screen is the same wherever
+               // the pointer is, and its first steady picture is the one.
+               const std::optional<Screenshot> shot = wait_stable(x);
+               ASSERT_TRUE(shot) << "no steady picture on the screen";
+               EXPECT_TRUE(no_mismatch(compare_screen(want, *shot)));
+            }
+         }
+         else if (c.outcome == Crafted::loads) {
             EXPECT_TRUE(wait_stable(x)) << "no steady picture on the screen";
          }
          // Quits a run that got going; a refused file has ended already.
@@ -85,40 +117,65 @@ INSTANTIATE_TEST_SUITE_P(Depths16And32, MemoryExhaustion,
                                             ::testing::Values(16, 32)),
                          ParamName());
 
-TEST_P(MemoryExhaustion, EachLargeAllocationFailingEndsWithAMessage)
+TEST_P(MemoryExhaustion, EachLargeAllocationFailingEndsWithItsMessage)
 {
-   // The n-th allocation of 64 KiB or more fails, for n = 1, 2, ... until
-   // a run gets through without reaching it.
+   // The program's allocations of 64 KiB or more, in order, with what its
+   // failing says ("" where the run goes on without it): the library's
+   // 16-bit screen, which it does without; the picture read (three planes
+   // and a byte) and made a bitmap at the screen's depth; the 32-bit
+   // sprite; the mask, read at 32 bits; the back buffer and the backdrop.
+   // The n-th fails, for each n in turn, and the size it asked for says
+   // that it was the one in the table.
    AppDir app(program);
    TempDir scratch;
    const std::string report = scratch / "failed";
-   const std::vector<std::string> known = {
-       out_of_memory_message(320, 200),
-       out_of_memory_message(model::screen_w, model::screen_h),
-       "Error reading " + app.path("allegro.pcx") + "!\n",
-       "Error reading " + app.path("mysha.pcx") + "!\n"};
+   const int pixel = std::get<1>(GetParam()) / 8;
+   const long picture = 320 * 200, screen = model::screen_w * model::screen_h;
+   const std::string picture_unread =
+                         "Error reading " + app.path("allegro.pcx") + "!\n",
+                     mask_unread =
+                         "Error reading " + app.path("mysha.pcx") + "!\n",
+                     no_sprite = out_of_memory_message(320, 200),
+                     no_screen = out_of_memory_message(model::screen_w,
+                                                       model::screen_h);
+   struct Allocation {
+      long size;
+      std::string message;
+   };
+   std::vector<Allocation> allocations;
+   if (pixel == 2)
+      allocations.push_back({screen * 2, ""});
+   for (const Allocation &a :
+        std::vector<Allocation>{{picture * 3 + 1, picture_unread},
+                                {picture * pixel, picture_unread},
+                                {picture * 4, no_sprite},
+                                {picture * 4, mask_unread},
+                                {screen * pixel, no_screen},
+                                {screen * pixel, no_screen}})
+      allocations.push_back(a);
    XClient x(world.x.display());
-   for (int n = 1; n <= 40; n++) {
+   for (std::size_t n = 1; n <= allocations.size() + 1; n++) {
       SCOPED_TRACE("failing large allocation " + std::to_string(n));
       std::filesystem::remove(report);
-      const Env env = with_failing_allocation(world.env(), 65536, n, report);
+      const Env env = with_failing_allocation(world.env(), 65536,
+                                              static_cast<int>(n), report);
       Process p({app.exe(), depth}, env);
       Result r = quit_with_key(p, x);
       ASSERT_TRUE(r.exited) << r.describe();
-      if (r.status == 0) {
+      if (n > allocations.size()) {
+         EXPECT_FALSE(std::filesystem::exists(report))
+             << "one more, of " << read_file(report);
          expect_clean_exit(r);
-         if (!std::filesystem::exists(report))
-            return; // every large allocation has had its turn
-         continue;
+         break;
       }
-      EXPECT_EQ(r.status, 1);
-      const bool is_known =
-          std::find(known.begin(), known.end(), r.out) != known.end() ||
-          r.out.rfind("Error setting " + depth + " bit graphics mode\n", 0) ==
-              0;
-      EXPECT_TRUE(is_known) << "unexpected output: " << r.out;
+      const Allocation &want = allocations[n - 1];
+      ASSERT_TRUE(std::filesystem::exists(report)) << r.describe();
+      EXPECT_EQ(std::stol(read_file(report)), want.size);
+      if (want.message.empty())
+         expect_clean_exit(r);
+      else
+         expect_failure(r, want.message);
    }
-   ADD_FAILURE() << "more than 40 large allocations";
 }
 
 // A file far too short for the size its header gives is refused before its
@@ -196,14 +253,14 @@ TEST_P(Storms, ThousandsOfMovesLeaveNoTraceAndKeysEndTheRun)
 {
    Process p({app.exe(), "32"}, world.env());
    XClient x(world.x.display());
-   EXPECT_SCREEN_AT(x, {320, 240}, demo_frame(32, {320, 240}));
+   EXPECT_SCREEN_AT(p, x, {320, 240}, demo_frame(32, {320, 240}));
    // A spiral over the whole screen and beyond its edges, then a stop.
    for (int i = 0; i < 5000; i++) {
       double t = i / 5000.0 * 40.0;
       x.move_pointer(320 + static_cast<int>(std::cos(t) * t * 9),
                      240 + static_cast<int>(std::sin(t) * t * 7));
    }
-   EXPECT_SCREEN_AT(x, {410, 170}, demo_frame(32, {410, 170}));
+   EXPECT_SCREEN_AT(p, x, {410, 170}, demo_frame(32, {410, 170}));
    for (const char *key : {"a", "b", "c", "Escape", "Return"})
       x.tap_key(key);
    auto r = p.wait(patience);
@@ -256,7 +313,7 @@ TEST_P(Storms, StopSignalsEndTheRunByThemselvesUnlessIgnored)
        {"INT", SIGINT, frames},
        {"QUIT", SIGQUIT, frames},
        {"TERM", SIGTERM, frames},
-       {"HUP", SIGHUP, frames},
+       // (SIGHUP during the frames: with the other endings, endings_test.)
        {"INT", SIGINT, start_up},
        {"QUIT", SIGQUIT, start_up},
        {"TERM", SIGTERM, start_up},
@@ -289,13 +346,13 @@ TEST_P(Storms, StopSignalsEndTheRunByThemselvesUnlessIgnored)
                                 [&] { return x.viewable_windows() > 0; }))
              << "no window: " << p.describe();
       else {
-         EXPECT_SCREEN_AT(x, {200, 200}, demo_frame(32, {200, 200}));
+         EXPECT_SCREEN_AT(p, x, {200, 200}, demo_frame(32, {200, 200}));
          ASSERT_TRUE(x.input_grabbed()) << "a running demo holds no grab";
       }
       p.signal(row.sig);
       if (row.when == ignored_at_start) {
          // Still drawing, and a key ends it as usual.
-         EXPECT_SCREEN_AT(x, {420, 300}, demo_frame(32, {420, 300}));
+         EXPECT_SCREEN_AT(p, x, {420, 300}, demo_frame(32, {420, 300}));
          expect_quits_cleanly(p, x);
       }
       else {
@@ -392,7 +449,7 @@ TEST(Memcheck, NormalSessionHasNoInvalidAccessOrUninitialisedUse)
    XClient x(world.x.display());
    for (Point at : {Point{100, 100}, Point{600, 20}, Point{320, 240}})
       EXPECT_TRUE(
-          no_mismatch(show_at(x, at, demo_frame(16, at), 4 * patience)));
+          no_mismatch(show_at(p, x, at, demo_frame(16, at), 4 * patience)));
    expect_clean_exit(quit_with_key(p, x, 4 * patience));
 }
 #endif

@@ -5,6 +5,7 @@
 #include "expect.hpp"
 
 #include <algorithm>
+#include <functional>
 
 using namespace kit;
 using pictures::Image;
@@ -39,12 +40,13 @@ class Sprite : public ::testing::TestWithParam<std::tuple<std::string, int>> {
    const int depth = std::get<1>(GetParam());
 
    // Starts the program on these picture files, points at each place in
-   // turn and checks the whole screen there against `want(at)`, then quits
-   // with a key.
+   // turn and checks the whole screen there against `want(at)` (and then
+   // what `also` checks on it), then quits with a key.
    template <class Want>
    void expect_screens(const std::vector<std::uint8_t> &picture_file,
                        const std::vector<std::uint8_t> &mask_file,
-                       const std::vector<Place> &places, Want &&want)
+                       const std::vector<Place> &places, Want &&want,
+                       const std::function<void(Point, XClient &)> &also = {})
    {
       AppDir app(program, false);
       app.put("allegro.pcx", picture_file);
@@ -53,7 +55,9 @@ class Sprite : public ::testing::TestWithParam<std::tuple<std::string, int>> {
       XClient x(world.x.display());
       for (const Place &place : places) {
          SCOPED_TRACE(place.step);
-         EXPECT_SCREEN_AT(x, place.at, want(place.at));
+         EXPECT_SCREEN_AT(p, x, place.at, want(place.at));
+         if (also)
+            also(place.at, x);
       }
       expect_quits_cleanly(p, x);
    }
@@ -64,20 +68,23 @@ class Sprite : public ::testing::TestWithParam<std::tuple<std::string, int>> {
                       const std::vector<std::uint8_t> &picture_file,
                       const Image &loaded_mask,
                       const std::vector<std::uint8_t> &mask_file,
-                      const std::vector<Place> &places)
+                      const std::vector<Place> &places,
+                      const std::function<void(Point, XClient &)> &also = {})
    {
       const model::Screen back = backdrop(depth, picture);
       const model::Sprite sprite = model::sprite(depth, picture, loaded_mask);
-      expect_screens(picture_file, mask_file, places, [&](Point at) {
-         return model::frame(back, sprite, at.x, at.y);
-      });
+      expect_screens(
+          picture_file, mask_file, places,
+          [&](Point at) { return model::frame(back, sprite, at.x, at.y); },
+          also);
    }
 
    void expect_frames(const Image &picture, const Image &mask,
-                      const std::vector<Place> &places)
+                      const std::vector<Place> &places,
+                      const std::function<void(Point, XClient &)> &also = {})
    {
       expect_frames(picture, pictures::encode_pcx_rgb(picture), mask,
-                    pictures::encode_pcx_rgb(mask), places);
+                    pictures::encode_pcx_rgb(mask), places, also);
    }
 };
 
@@ -103,7 +110,8 @@ TEST_P(Sprite, DemoPicturesFollowThePointerAndLeaveNoTrace)
 TEST_P(Sprite, AlphaFollowsBrightnessAtTellingValues)
 {
    // Rows of {mask level, alpha}: the formula's edges. Each level is a
-   // stripe of the mask, and the frame shows all of them.
+   // stripe of the mask, and the frame shows all of them, each with the
+   // alpha of its row.
    const struct {
       Rgb level;
       int alpha;
@@ -116,11 +124,20 @@ TEST_P(Sprite, AlphaFollowsBrightnessAtTellingValues)
    for (int y = 0; y < mask.h; y++)
       for (int x = 0; x < mask.w; x++)
          mask.at(x, y) = rows[x / 20].level;
-   for (const auto &row : rows)
-      EXPECT_EQ(model::mask_alpha(row.level), row.alpha)
-          << "level " << int(row.level.r) << ", " << int(row.level.g) << ", "
-          << int(row.level.b);
-   expect_frames(gradient(160, 100), mask, {{"in the middle", {320, 240}}});
+   const Image picture = gradient(160, 100);
+   model::Sprite sprite = model::sprite(depth, picture, mask);
+   for (int y = 0; y < sprite.h; y++)
+      for (int x = 0; x < sprite.w; x++) {
+         std::uint32_t &px =
+             sprite.px[static_cast<std::size_t>(y) * sprite.w + x];
+         px = static_cast<std::uint32_t>(rows[x / 20].alpha) << 24 |
+              (px & 0xFFFFFFu);
+      }
+   const model::Screen back = backdrop(depth, picture);
+   expect_screens(
+       pictures::encode_pcx_rgb(picture), pictures::encode_pcx_rgb(mask),
+       {{"in the middle", {320, 240}}},
+       [&](Point at) { return model::frame(back, sprite, at.x, at.y); });
 }
 
 TEST_P(Sprite, TransparentAreasNeverChangeTheBackdrop)
@@ -132,8 +149,8 @@ TEST_P(Sprite, TransparentAreasNeverChangeTheBackdrop)
    for (int y = 40; y < 80; y++)
       for (int x = 80; x < 120; x++)
          mask.at(x, y) = {255, 255, 255};
-   // The model's own frame: only the square [280, 320) x [180, 220) may
-   // differ from the backdrop.
+   // The backdrop, but for the square [280, 320) x [180, 220), which is
+   // the model's frame.
    const model::Screen back = backdrop(depth, picture);
    model::Screen want = back;
    const model::Screen lit =
@@ -141,7 +158,6 @@ TEST_P(Sprite, TransparentAreasNeverChangeTheBackdrop)
    for (int y = 180; y < 220; y++)
       for (int xx = 280; xx < 320; xx++)
          want.at(xx, y) = lit.at(xx, y);
-   EXPECT_FALSE(compare(want.rgb(), lit.rgb()));
    expect_screens(pictures::encode_pcx_rgb(picture),
                   pictures::encode_pcx_rgb(mask),
                   {{"at the square", {300, 200}}}, [&](Point) { return want; });
@@ -167,24 +183,28 @@ TEST_P(Sprite, OddSizedSpriteIsCentredAndClippedAtTheEdges)
    // 101 x 61: the top-left corner lands at the pointer minus (50, 30). At
    // the corners only 51 x 31 of it is on the screen. The 101 x 61 picture
    // is also stretched up to fill the screen.
+   // At (200, 150) the screen differs from the backdrop exactly in
+   // [150, 251) x [120, 181).
    const Image picture = gradient(101, 61);
    const Image mask(101, 61, {255, 255, 255});
+   const model::Screen back = backdrop(depth, picture);
    expect_frames(
        picture, mask,
        {{"first, whole on the screen", {200, 150}},
         {"top-left corner", {0, 0}},
         {"bottom-right corner", {model::screen_w - 1, model::screen_h - 1}},
-        {"whole again, the corners restored", {200, 150}}});
-
-   // The lit area at (200, 150) is exactly [150, 251) x [120, 181).
-   const model::Screen back = backdrop(depth, picture);
-   const Mismatch lit = compare(
-       back.rgb(),
-       model::frame(back, model::sprite(depth, picture, mask), 200, 150).rgb());
-   EXPECT_EQ(lit.left, 150);
-   EXPECT_EQ(lit.right, 250);
-   EXPECT_EQ(lit.top, 120);
-   EXPECT_EQ(lit.bottom, 180);
+        {"whole again, the corners restored", {200, 150}}},
+       [&](Point at, XClient &x) {
+          if (at.x != 200 || at.y != 150)
+             return;
+          Screenshot shot = x.grab_pixels();
+          x.widen(shot);
+          const Mismatch lit = compare_screen(back, shot);
+          EXPECT_EQ(lit.left, 150);
+          EXPECT_EQ(lit.right, 250);
+          EXPECT_EQ(lit.top, 120);
+          EXPECT_EQ(lit.bottom, 180);
+       });
 }
 
 TEST_P(Sprite, SpriteLargerThanTheScreenIsClipped)
@@ -200,7 +220,7 @@ TEST_P(Sprite, StillPointerShowsTheSameFrameOverAndOver)
    AppDir app(program);
    Process p({app.exe(), std::to_string(depth)}, world.env());
    XClient x(world.x.display());
-   EXPECT_SCREEN_AT(x, {250, 200}, demo_frame(depth, {250, 200}));
+   EXPECT_SCREEN_AT(p, x, {250, 200}, demo_frame(depth, {250, 200}));
    // Many frames are drawn meanwhile; none may add to the one before.
    Screenshot first = x.grab_pixels();
    int grabs = 0;
@@ -218,29 +238,6 @@ TEST_P(Sprite, StillPointerShowsTheSameFrameOverAndOver)
    expect_quits_cleanly(p, x);
 }
 
-// The optimised and the unoptimised program, one after the other on one
-// server, show the same pixels.
-class ProgramsAgree : public ::testing::TestWithParam<int> {};
-
-INSTANTIATE_TEST_SUITE_P(AllDepths, ProgramsAgree,
-                         ::testing::Values(15, 16, 24, 32), ParamName());
-
-TEST_P(ProgramsAgree, ShowIdenticalPixels)
-{
-   World world;
-   std::vector<Screenshot> shots;
-   for (const std::string &program : programs()) {
-      SCOPED_TRACE(program);
-      AppDir app(program);
-      Process p({app.exe(), std::to_string(GetParam())}, world.env());
-      XClient x(world.x.display());
-      EXPECT_SCREEN_AT(x, {280, 230}, demo_frame(GetParam(), {280, 230}));
-      shots.push_back(x.grab());
-      expect_quits_cleanly(p, x);
-   }
-   EXPECT_TRUE(no_mismatch(compare(shots[0].rgb, shots[1].rgb)));
-}
-
 class Quitting : public ::testing::TestWithParam<std::string> {};
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, Quitting,
@@ -255,7 +252,7 @@ TEST_P(Quitting, AnyKeyEndsTheRunWithStatusZero)
       Process p({app.exe()}, world.env());
       XClient x(world.x.display());
       // The demo is drawing frames: then one key is enough.
-      EXPECT_SCREEN_AT(x, {320, 240}, demo_frame(16, {320, 240}));
+      EXPECT_SCREEN_AT(p, x, {320, 240}, demo_frame(16, {320, 240}));
       x.tap_key(key);
       auto r = p.wait(patience);
       ASSERT_TRUE(r) << "still running after the key";

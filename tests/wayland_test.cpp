@@ -66,7 +66,7 @@ TEST_P(UnderWeston, OwnWindowShowsTheFrameAtTopLeftAndAKeyEndsIt)
    // the pointer moves.
    x.grab_from(window->window);
    for (Point at : {Point{320, 240}, Point{100, 400}, Point{600, 30}})
-      EXPECT_SCREEN_AT(x, at, demo_frame(start.depth, at));
+      EXPECT_SCREEN_AT(p, x, at, demo_frame(start.depth, at));
    // Once frames show: an unmanaged window over the whole screen, and in it
    // the picture's window at its top-left corner, not in the middle as on a
    // large Xvfb screen: Xwayland gives the program a 640x480 mode of its
