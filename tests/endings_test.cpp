@@ -8,6 +8,7 @@
 #include "demo_pictures.hpp"
 #include "expect.hpp"
 #include "system_scan.hpp"
+#include "x_proxy.hpp"
 
 #include <algorithm>
 #include <csignal>
@@ -23,6 +24,8 @@ enum class Ending {
    nohup_then_closed, // started under nohup, then the terminal closed
    server_ended,      // the X server ended under it
    connection_killed, // its connection cut (XKillClient, as xkill does)
+   pipe_broken,       // its writes to the connection fail (EPIPE)
+   sigpipe_sent,      // kill -PIPE, as a write to a broken connection raises
    window_destroyed,  // its fullscreen window destroyed (XDestroyWindow)
    picture_destroyed, // the 640x480 window inside it destroyed
    hidden_destroyed,  // the library's hidden 320x200 window destroyed
@@ -45,6 +48,8 @@ const Row rows[] = {
     {"nohup, terminal closed", Ending::nohup_then_closed, 1},
     {"X server ended", Ending::server_ended, 8},
     {"connection killed", Ending::connection_killed, 8},
+    {"broken pipe", Ending::pipe_broken, 2},
+    {"SIGPIPE sent", Ending::sigpipe_sent, 1},
     {"fullscreen window destroyed", Ending::window_destroyed, 8},
     {"picture's window destroyed", Ending::picture_destroyed, 8},
     {"hidden window destroyed", Ending::hidden_destroyed, 1},
@@ -57,6 +62,11 @@ bool xlib_says_lost(const std::string &out, const std::string &display,
    if (ending == Ending::window_destroyed ||
        ending == Ending::picture_destroyed)
       return out.rfind("X Error of failed request:  Bad", 0) == 0;
+   // A write that fails with EPIPE, in Xlib's words.
+   if (ending == Ending::pipe_broken)
+      return out.rfind("X connection to " + display +
+                           " broken (explicit kill or server shutdown).",
+                       0) == 0;
    // The broken connection, whichever its read or write met.
    return out.rfind("XIO:  fatal IO error ", 0) == 0 ||
           out.rfind("X connection to " + display + " broken", 0) == 0;
@@ -84,11 +94,20 @@ TEST_P(Endings, EachEndsCleanlyWithItsOwnStatus)
             argv.insert(argv.begin(), "/usr/bin/nohup");
          const bool terminal = ending == Ending::terminal_closed ||
                                ending == Ending::nohup_then_closed;
-         Process p(argv, world->env(), "", SIGKILL,
+         // The broken pipe's program reaches the server through a proxy,
+         // which makes its writes fail while its input thread, reading,
+         // sees nothing wrong: the write meets the end first.
+         std::optional<XProxy> proxy;
+         Env env = world->env();
+         if (ending == Ending::pipe_broken) {
+            proxy.emplace(world->x.display());
+            env["DISPLAY"] = proxy->display();
+         }
+         Process p(argv, env, "", SIGKILL,
                    terminal ? Input::terminal : Input::none);
          std::optional<XClient> x;
          x.emplace(world->x.display());
-         EXPECT_SCREEN_AT(*x, {200, 200}, demo_frame(32, {200, 200}));
+         EXPECT_SCREEN_AT(p, *x, {200, 200}, demo_frame(32, {200, 200}));
          const int pid = p.pid();
 
          switch (ending) {
@@ -102,6 +121,12 @@ TEST_P(Endings, EachEndsCleanlyWithItsOwnStatus)
          case Ending::server_ended:
             x.reset();
             world->x.stop();
+            break;
+         case Ending::pipe_broken:
+            proxy->refuse_writes();
+            break;
+         case Ending::sigpipe_sent:
+            p.signal(SIGPIPE);
             break;
          case Ending::connection_killed:
          case Ending::window_destroyed:
@@ -129,11 +154,14 @@ TEST_P(Endings, EachEndsCleanlyWithItsOwnStatus)
          }
 
          if (ending == Ending::nohup_then_closed ||
-             ending == Ending::hidden_destroyed) {
-            // SIGHUP ignored at start stays ignored, and the hidden window is
-            // never shown: still drawing, and a key ends it as usual (nohup
-            // saying only that it ignores the terminal as input).
-            EXPECT_SCREEN_AT(*x, {420, 300}, demo_frame(32, {420, 300}));
+             ending == Ending::hidden_destroyed ||
+             ending == Ending::sigpipe_sent) {
+            // SIGHUP ignored at start stays ignored, the hidden window is
+            // never shown, and SIGPIPE is caught, so that a write to a broken
+            // connection fails instead (the broken pipe's row): still
+            // drawing, and a key ends it as usual (nohup saying only that it
+            // ignores the terminal as input).
+            EXPECT_SCREEN_AT(p, *x, {420, 300}, demo_frame(32, {420, 300}));
             const Result r = quit_with_key(p, *x);
             EXPECT_TRUE(r.exited && r.status == 0) << r.describe();
             EXPECT_EQ(r.out, ending == Ending::nohup_then_closed
@@ -156,7 +184,7 @@ TEST_P(Endings, EachEndsCleanlyWithItsOwnStatus)
                // crash.
                EXPECT_TRUE(r->exited) << r->describe();
                EXPECT_EQ(r->status, 1) << r->describe();
-               EXPECT_TRUE(xlib_says_lost(r->out, world->x.display(), ending))
+               EXPECT_TRUE(xlib_says_lost(r->out, env["DISPLAY"], ending))
                    << r->describe();
             }
          }
