@@ -1,28 +1,52 @@
 # The flags both programs are built with besides their optimisation, as
 # Debian builds its packages with every hardening option (dpkg-buildflags
 # with DEB_BUILD_MAINT_OPTIONS=hardening=+all): hardened, and without the
-# source folder's path in what the compiler writes. Also the stack clash and
-# control-flow protection that newer Debian releases add. Every build gets
-# them, the package's too.
+# source folder's path in what the compiler writes. Every build gets them,
+# the package's too.
+#
+# Each architecture gets the options its compiler supports, as Debian's
+# flags differ by architecture: the stack clash protection everywhere,
+# the control-flow protection (-fcf-protection) on amd64 and i386 only,
+# and branch protection (-mbranch-protection=standard) on arm64 only. So
+# every option is tried on the compiler at configure time, and one it
+# rejects for the target is left out.
 #
 # A packager's CXXFLAGS and LDFLAGS come first on each command line and
 # these flags after them, where they would win. So each flag is left out
 # when the packager's flags already decide the matter, either way (for
 # example -fno-stack-protector, -U_FORTIFY_SOURCE or -Wl,-z,lazy).
+include(CheckCXXCompilerFlag)
+include(CheckCXXSourceCompiles)
+
 string(TOUPPER "${CMAKE_BUILD_TYPE}" VEILSPRITE_TYPE)
 set(VEILSPRITE_GIVEN_FLAGS "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${VEILSPRITE_TYPE}}
   ${CMAKE_EXE_LINKER_FLAGS} ${CMAKE_EXE_LINKER_FLAGS_${VEILSPRITE_TYPE}}")
 
 # veilsprite_flag(COMPILE|LINK PATTERN FLAG...): the flags, for the programs,
-# unless a packager's flag matches PATTERN.
+# unless a packager's flag matches PATTERN or the compiler (the linker, for
+# LINK) refuses them for this target.
 add_library(veilsprite_build_flags INTERFACE)
 function(veilsprite_flag kind pattern)
   if(VEILSPRITE_GIVEN_FLAGS MATCHES "${pattern}")
     return()
-  elseif(kind STREQUAL COMPILE)
-    target_compile_options(veilsprite_build_flags INTERFACE ${ARGN})
+  endif()
+  string(MAKE_C_IDENTIFIER "VEILSPRITE_HAS_${ARGN}" supported)
+  if(kind STREQUAL COMPILE)
+    set(CMAKE_REQUIRED_QUIET ON)
+    check_cxx_compiler_flag("${ARGN}" ${supported})
+    if(${supported})
+      target_compile_options(veilsprite_build_flags INTERFACE ${ARGN})
+    endif()
   else()
-    target_link_options(veilsprite_build_flags INTERFACE ${ARGN})
+    set(CMAKE_REQUIRED_QUIET ON)
+    set(CMAKE_REQUIRED_LINK_OPTIONS ${ARGN})
+    check_cxx_source_compiles("int main() { return 0; }" ${supported})
+    if(${supported})
+      target_link_options(veilsprite_build_flags INTERFACE ${ARGN})
+    endif()
+  endif()
+  if(NOT ${supported})
+    message(STATUS "Not supported for this target, left out: ${ARGN}")
   endif()
 endfunction()
 
@@ -31,6 +55,7 @@ veilsprite_flag(COMPILE "-W(no-)?(error=)?format"
   -Wformat -Werror=format-security)
 veilsprite_flag(COMPILE "stack-clash-protection" -fstack-clash-protection)
 veilsprite_flag(COMPILE "cf-protection" -fcf-protection)
+veilsprite_flag(COMPILE "branch-protection" -mbranch-protection=standard)
 # A position-independent executable, loaded at a random address.
 veilsprite_flag(COMPILE "-f(no-)?(pie|PIE|pic|PIC)" -fPIE)
 veilsprite_flag(LINK "-(no-)?pie" -pie)

@@ -1,33 +1,42 @@
 #include "scale.hpp"
 
 #include <algorithm>
-#include <cmath>
+#include <cstdint>
 
 namespace kit {
 
+// In whole numbers, so that every machine gets the same bytes: along x, a
+// source pixel sx covers [sx * w, (sx + 1) * w) and an output pixel x
+// covers [x * src.w, (x + 1) * src.w), both in units of 1 / (src.w * w) of
+// the picture's width; the same along y. Each output pixel is the mean of
+// the source pixels under it, weighted by the area they share, rounded to
+// the nearest value (halves up).
 pictures::Image scaled_down(const pictures::Image &src, int w, int h)
 {
    pictures::Image out(w, h);
-   const double kx = static_cast<double>(src.w) / w,
-                ky = static_cast<double>(src.h) / h;
+   const std::int64_t area = std::int64_t(src.w) * src.h;
    for (int y = 0; y < h; y++)
       for (int x = 0; x < w; x++) {
-         double sum[3] = {0, 0, 0}, area = 0;
-         for (int sy = int(y * ky); sy < std::ceil((y + 1) * ky); sy++)
-            for (int sx = int(x * kx); sx < std::ceil((x + 1) * kx); sx++) {
-               const double part = (std::min<double>(sx + 1, (x + 1) * kx) -
-                                    std::max<double>(sx, x * kx)) *
-                                   (std::min<double>(sy + 1, (y + 1) * ky) -
-                                    std::max<double>(sy, y * ky));
+         std::int64_t sum[3] = {0, 0, 0};
+         for (int sy = y * src.h / h; sy * h < (y + 1) * src.h; sy++) {
+            const std::int64_t part_y =
+                std::min<std::int64_t>((sy + 1) * h, (y + 1) * src.h) -
+                std::max<std::int64_t>(sy * h, y * src.h);
+            for (int sx = x * src.w / w; sx * w < (x + 1) * src.w; sx++) {
+               const std::int64_t part =
+                   part_y *
+                   (std::min<std::int64_t>((sx + 1) * w, (x + 1) * src.w) -
+                    std::max<std::int64_t>(sx * w, x * src.w));
                const pictures::Rgb &p = src.at(sx, sy);
                sum[0] += part * p.r;
                sum[1] += part * p.g;
                sum[2] += part * p.b;
-               area += part;
             }
-         out.at(x, y) = {static_cast<std::uint8_t>(std::lround(sum[0] / area)),
-                         static_cast<std::uint8_t>(std::lround(sum[1] / area)),
-                         static_cast<std::uint8_t>(std::lround(sum[2] / area))};
+         }
+         const auto mean = [&](std::int64_t s) {
+            return static_cast<std::uint8_t>((2 * s + area) / (2 * area));
+         };
+         out.at(x, y) = {mean(sum[0]), mean(sum[1]), mean(sum[2])};
       }
    return out;
 }

@@ -6,18 +6,19 @@
 # the first. They are built with debug information, as a packager builds,
 # for the folders' paths to have every chance to show. Every time in the
 # packages is then the commit's date; and a SOURCE_DATE_EPOCH given to
-# cpack wins over it.
+# cpack wins over it. A packager's CXXFLAGS are kept.
 # Usage: packages_are_reproducible.sh CMAKE CPACK SOURCE_DIR
 set -u
 cmake=$1 cpack=$2 source=$3
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 unset SOURCE_DATE_EPOCH
-export CXXFLAGS=-g
+export CXXFLAGS="${CXXFLAGS:+$CXXFLAGS }-g"
 # git with no configuration of the user's (hooks, signing).
 export HOME="$dir" GIT_CONFIG_NOSYSTEM=1
 committed=1700000000
-packages="veilsprite_0.1.0_amd64.deb veilsprite-0.1.0-Linux.tar.gz"
+# The .deb is named after the machine's architecture, as dpkg names it.
+packages="veilsprite_0.1.0_$(dpkg --print-architecture).deb veilsprite-0.1.0-Linux.tar.gz"
 
 # The files git would commit, as they are now in the source folder.
 files=$(cd "$source" && git ls-files --cached --others --exclude-standard |
