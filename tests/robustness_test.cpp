@@ -269,7 +269,13 @@ TEST_P(Storms, StopSignalsEndTheRunByThemselvesUnlessIgnored)
          ASSERT_TRUE(r) << "still running after the signal";
          EXPECT_FALSE(r->exited) << r->describe();
          EXPECT_EQ(r->status, row.sig) << r->describe();
-         EXPECT_EQ(r->out, "");
+         // NOTE: under qemu-user the emulator itself says it when the
+         // program ends by SIGQUIT (its default action dumps core): that
+         // line, and nothing of the program's.
+         EXPECT_EQ(r->out, row.sig == SIGQUIT && !emulator().empty()
+                               ? "qemu: uncaught target signal 3 (Quit) - "
+                                 "core dumped\n"
+                               : "");
       }
       EXPECT_TRUE(wait_for_screenshot(x, before, patience))
           << "the program's picture is still on the screen";
@@ -283,6 +289,10 @@ TEST(Memcheck, NormalSessionHasNoInvalidAccessOrUninitialisedUse)
 {
    // Valgrind's memcheck over a whole session: start, pictures, frames
    // with the pointer moving, a key. Any error makes it exit with 99.
+   SKIP_UNDER_EMULATION(
+       "valgrind under qemu-user takes most of the test's time (92 s of 120 "
+       "on arm64), and on s390x takes the X server's shared memory for "
+       "memory no one allocated");
    World world;
    AppDir app("veilsprite_noopt");
    // Fair scheduling: valgrind runs one thread at a time, and without it
