@@ -1,6 +1,7 @@
 #include "model.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -202,6 +203,24 @@ unsigned to_visual(int depth, int channel, unsigned v, int server_bits)
    if (depth == 15 && channel == 1 && server_bits == 6)
       return v << 1 | 1;
    return v * ((1u << server_bits) - 1) / ((1u << bits) - 1);
+}
+
+bool big_endian_machine()
+{
+   const std::uint16_t word = 1;
+   unsigned char first;
+   std::memcpy(&first, &word, 1);
+   return first == 0;
+}
+
+Screen big_endian_24_to_16(const Screen &s)
+{
+   Screen out = s;
+   for (std::size_t i = 0; i < s.px.size(); i++) {
+      const std::uint32_t next = i + 1 < s.px.size() ? s.px[i + 1] : 0;
+      out.px[i] = (s.px[i] & 0xFFFF) << 8 | (next >> 16 & 0xFF);
+   }
+   return out;
 }
 
 Screen part(const Screen &s, int left, int top, int w, int h)

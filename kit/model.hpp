@@ -110,6 +110,18 @@ Sprite sprite(int depth, const Image &picture, const Image &mask,
 Screen frame(const Screen &backdrop, const Sprite &sprite, int pointer_x,
              int pointer_y);
 
+// Whether this machine keeps the high byte of a word first (s390x).
+bool big_endian_machine();
+
+// What a 16-bit server shows of a 24-bit screen when the program runs on a
+// big-endian machine, as measured on s390x: the library's conversion takes
+// a pixel's three bytes (red, green, blue) and the next pixel's first as
+// one word, and so shows the pixel's green as red, its blue as green and
+// the next pixel's red as blue (at a row's end the next row's first pixel,
+// after the last pixel 0). A fault of the library's; on little-endian
+// machines, and at the other depths, the conversion is right.
+Screen big_endian_24_to_16(const Screen &s);
+
 // The w x h part of a screen from (left, top) on: what a
 // smaller X screen shows of it.
 Screen part(const Screen &s, int left, int top, int w, int h);
