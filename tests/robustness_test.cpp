@@ -39,7 +39,12 @@ TEST_P(CraftedFiles, EachEndsWithTheMessageOrRunsNormally)
          app.put(role, c.bytes);
          Process p({app.exe(), depth}, world.env());
          if (c.outcome == Crafted::loads) {
-            EXPECT_TRUE(wait_stable(x)) << "no steady picture on the screen";
+            // NOTE: under qemu-user the unoptimised program took more than
+            // the usual patience to show the largest picture (4000x3000,
+            // on arm64).
+            EXPECT_TRUE(
+                wait_stable(x, emulator().empty() ? patience : 4 * patience))
+                << "no steady picture on the screen";
          }
          // Quits a run that got going; a refused file has ended already.
          Result r = quit_with_key(p, x);
