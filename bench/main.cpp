@@ -13,6 +13,7 @@
 //   even how many frames a busy machine allows, but fails when the frame
 //   probe marks none.
 
+#include "emulation.hpp"
 #include "measure.hpp"
 #include "report.hpp"
 #include "results.hpp"
@@ -42,8 +43,15 @@ int main(int argc, char *argv[])
                      "allocations a frame (%.1f in all threads)\n",
                      r.frames, r.fps, r.cpu_ms, r.first_ms, r.rss_mb,
                      r.main_allocs, r.all_allocs);
-         std::printf("library floor 16bpp: %.2f ms a frame\n",
-                     bench::library_floor(2, 0.05).at(16));
+         // NOTE: under qemu-user Google Benchmark reads this machine's own
+         // /proc/cpuinfo, not the emulated one's, and on s390x throws on it.
+         if (!kit::emulator().empty())
+            std::printf("library floor left out under emulation (%s): "
+                        "Google Benchmark reads the host's /proc/cpuinfo\n",
+                        kit::emulator().c_str());
+         else
+            std::printf("library floor 16bpp: %.2f ms a frame\n",
+                        bench::library_floor(2, 0.05).at(16));
       }
       else {
          const std::string saved = bench::results_file(out);

@@ -2,6 +2,7 @@
 // the kit itself builds without GoogleTest.
 #pragma once
 
+#include "emulation.hpp"
 #include "fixtures.hpp"
 #include "waits.hpp"
 
@@ -91,6 +92,16 @@ inline ::testing::AssertionResult screen_at(Process &p, XClient &x, Point at,
 // expects the screen to show `want` there (from program `p`, which must not
 // end meanwhile). A macro, so that a failure names the test's own line.
 #define EXPECT_SCREEN_AT(x, ...) EXPECT_TRUE(::kit::screen_at(x, __VA_ARGS__))
+
+// SKIP_UNDER_EMULATION(why): leaves the test out where an emulator runs it
+// (kit/emulation.hpp), saying which and why (`why` goes on a message), for
+// what cannot work under qemu-user; never on the machine's own processor.
+#define SKIP_UNDER_EMULATION(why)                                              \
+   do {                                                                        \
+      if (!::kit::emulator().empty())                                          \
+         GTEST_SKIP() << "left out under emulation (" << ::kit::emulator()     \
+                      << "): " << why;                                         \
+   } while (0)
 
 // The program's windows once its frames show on a w x h screen: an
 // unmanaged window over the whole screen at (0, 0), and in it one window,

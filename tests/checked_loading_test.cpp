@@ -38,6 +38,9 @@ TEST(HeaderCheck, PassesExactlyTheFilesTheLoaderCanBeTrustedWith)
 // the picture the file holds.
 TEST(HeaderCheck, PassesExactlyWhatTheLibraryReadsCleanlyAndRight)
 {
+   SKIP_UNDER_EMULATION("valgrind under qemu-user takes about all of the "
+                        "test's 120 s (118 s on arm64; killed at 120 on "
+                        "s390x)");
    // One run of the loader for every case, each file loaded in a process
    // of its own.
    TempDir dir;

@@ -1,5 +1,6 @@
 // The kit's child processes leave nothing behind: a child gets none of its
 // test's descriptors and ends with its test, however the test ends.
+#include "expect.hpp"
 #include "process.hpp"
 
 #include <gtest/gtest.h>
@@ -105,6 +106,7 @@ TEST(Process, ChildEndsWhenItsParentIsKilled)
    // the check, as a parent that reaps late would (a container's first
    // process that is no init, for one): the check must take a zombie for
    // an ended process.
+   SKIP_UNDER_EMULATION("qemu-user refuses PR_SET_CHILD_SUBREAPER");
    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
    // A stand-in for a test: it starts a child that would run for ten
    // minutes and waits to be killed, as a runner kills a test that times

@@ -51,6 +51,9 @@ TEST_P(CraftedFiles, EachEndsWithTheMessageOrRunsNormally)
          AppDir app(program);
          app.put(role, c.bytes);
          Process p({app.exe(), depth}, world.env());
+         // NOTE: under qemu-user the unoptimised program took more than the
+         // usual patience to show the largest picture (4000x3000, on arm64).
+         const milliseconds wait = emulator().empty() ? patience : 4 * patience;
          if (c.outcome == Crafted::loads && !c.holds.px.empty()) {
             // The picture as the library shows it, in its role.
             const bool picture = role[0] == 'a';
@@ -66,13 +69,14 @@ TEST_P(CraftedFiles, EachEndsWithTheMessageOrRunsNormally)
             else {
                // A sprite clear all over: the screen is the same wherever
                // the pointer is, and its first steady picture is the one.
-               const std::optional<Screenshot> shot = wait_stable(x);
+               const std::optional<Screenshot> shot = wait_stable(x, wait);
                ASSERT_TRUE(shot) << "no steady picture on the screen";
                EXPECT_TRUE(no_mismatch(compare_screen(want, *shot)));
             }
          }
          else if (c.outcome == Crafted::loads) {
-            EXPECT_TRUE(wait_stable(x)) << "no steady picture on the screen";
+            EXPECT_TRUE(wait_stable(x, wait))
+                << "no steady picture on the screen";
          }
          // Quits a run that got going; a refused file has ended already.
          Result r = quit_with_key(p, x);
@@ -360,7 +364,13 @@ TEST_P(Storms, StopSignalsEndTheRunByThemselvesUnlessIgnored)
          ASSERT_TRUE(r) << "still running after the signal";
          EXPECT_FALSE(r->exited) << r->describe();
          EXPECT_EQ(r->status, row.sig) << r->describe();
-         EXPECT_EQ(r->out, "");
+         // NOTE: under qemu-user the emulator itself says it when the
+         // program ends by SIGQUIT (its default action dumps core): that
+         // line, and nothing of the program's.
+         EXPECT_EQ(r->out, row.sig == SIGQUIT && !emulator().empty()
+                               ? "qemu: uncaught target signal 3 (Quit) - "
+                                 "core dumped\n"
+                               : "");
       }
       EXPECT_TRUE(wait_for_screenshot(x, before, patience))
           << "the program's picture is still on the screen";
@@ -438,6 +448,10 @@ TEST(Memcheck, NormalSessionHasNoInvalidAccessOrUninitialisedUse)
 {
    // Valgrind's memcheck over a whole session: start, pictures, frames
    // with the pointer moving, a key. Any error makes it exit with 99.
+   SKIP_UNDER_EMULATION(
+       "valgrind under qemu-user takes most of the test's time (92 s of 120 "
+       "on arm64), and on s390x takes the X server's shared memory for "
+       "memory no one allocated");
    World world;
    AppDir app("veilsprite_noopt");
    // Fair scheduling: valgrind runs one thread at a time, and without it
