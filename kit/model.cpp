@@ -234,3 +234,32 @@ Screen part(const Screen &s, int left, int top, int w, int h)
 }
 
 } // namespace model
+
+namespace model {
+
+Screen in_colour_cube(const Screen &s)
+{
+   Screen out{32, Order::red_high, s.w, s.h, {}};
+   out.px.resize(s.px.size());
+   const Format f = format(s.depth, s.order);
+   const int bits[3] = {f.rbits, f.gbits, f.bbits},
+             shift[3] = {f.rshift, f.gshift, f.bshift},
+             cube_bits[3] = {3, 3, 2};
+   for (std::size_t i = 0; i < s.px.size(); i++) {
+      std::uint8_t c[3];
+      for (int k = 0; k < 3; k++) {
+         const unsigned max = (1u << bits[k]) - 1,
+                        levels = (1u << cube_bits[k]) - 1;
+         const unsigned level = ((s.px[i] >> shift[k]) & max) * levels / max;
+         // The level's bits repeated down the byte.
+         unsigned v = 0;
+         for (int at = 8 - cube_bits[k]; at > -cube_bits[k]; at -= cube_bits[k])
+            v |= at >= 0 ? level << at : level >> -at;
+         c[k] = static_cast<std::uint8_t>(v);
+      }
+      out.px[i] = pack(32, {c[0], c[1], c[2]});
+   }
+   return out;
+}
+
+} // namespace model

@@ -134,4 +134,13 @@ Screen part(const Screen &s, int left, int top, int w, int h);
 // becomes 2 v + 1.
 unsigned to_visual(int depth, int channel, unsigned v, int server_bits);
 
+// The library's screen as its X11 driver shows it on an 8-bit PseudoColor
+// server, as a 32-bit screen of the colours shown, measured at every depth.
+// The driver fills the colour map with a cube of 8 reds, 8 greens and 4
+// blues (pixel value red << 5 | green << 2 | blue, each level's colour its
+// bits repeated, 1 of 7 as 36) and shows each channel of a pixel, of n
+// bits at its depth, at the level v * (levels - 1) / (2^n - 1), rounded
+// down. On such a visual the library keeps its own order, blue high.
+Screen in_colour_cube(const Screen &s);
+
 } // namespace model

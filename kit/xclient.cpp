@@ -8,6 +8,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -334,6 +335,8 @@ Screenshot XClient::grab_drawable(unsigned long w, bool widened)
    f.masks[0] = static_cast<std::uint32_t>(wa.visual->red_mask);
    f.masks[1] = static_cast<std::uint32_t>(wa.visual->green_mask);
    f.masks[2] = static_cast<std::uint32_t>(wa.visual->blue_mask);
+   if (masks_[0] && !f.masks[0])
+      std::copy(masks_, masks_ + 3, f.masks);
    if (widened)
       widen_all(d, wa.colormap, f);
    return f;
@@ -377,6 +380,36 @@ void XClient::widen(Screenshot &f)
 {
    Display *d = as_display(dpy_);
    widen_all(d, attributes(d, grabbed()).colormap, f);
+}
+
+std::vector<pictures::Rgb> XClient::shown_colours()
+{
+   Display *d = as_display(dpy_);
+   const Window root = DefaultRootWindow(d);
+   int n = 0;
+   Colormap *installed = XListInstalledColormaps(d, root, &n);
+   const Colormap shown = n > 0 ? installed[0] : attributes(d, root).colormap;
+   if (installed)
+      XFree(installed);
+   std::vector<XColor> cells(static_cast<std::size_t>(
+       DefaultVisual(d, DefaultScreen(d))->map_entries));
+   for (std::size_t i = 0; i < cells.size(); i++)
+      cells[i].pixel = i;
+   XQueryColors(d, shown, cells.data(), static_cast<int>(cells.size()));
+   std::vector<pictures::Rgb> out;
+   for (const XColor &c : cells)
+      out.push_back({static_cast<std::uint8_t>(c.red >> 8),
+                     static_cast<std::uint8_t>(c.green >> 8),
+                     static_cast<std::uint8_t>(c.blue >> 8)});
+   return out;
+}
+
+void XClient::read_as_masks(std::uint32_t red, std::uint32_t green,
+                            std::uint32_t blue)
+{
+   masks_[0] = red;
+   masks_[1] = green;
+   masks_[2] = blue;
 }
 
 void XClient::move_pointer(int x, int y)

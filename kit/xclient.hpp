@@ -4,6 +4,7 @@
 
 #include "screenshot.hpp"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,15 @@ class XClient {
    // on a rootless Xwayland.
    void grab_from(unsigned long window);
    void move_pointer(int x, int y);
+   // The colours of the colour map the screen shows (the first installed
+   // one), by pixel value: on a PseudoColor server, what each value looks
+   // like.
+   std::vector<pictures::Rgb> shown_colours();
+   // From now on grabs read a PseudoColor server's pixel values as if its
+   // visual had these channel masks (red, green, blue): for a colour map
+   // that holds a colour cube, which shown_colours tells.
+   void read_as_masks(std::uint32_t red, std::uint32_t green,
+                      std::uint32_t blue);
    // Where the pointer is on the screen.
    Point pointer();
    // Presses and releases a key, by X keysym name ("space", "a", "Escape").
@@ -75,7 +85,8 @@ class XClient {
    Screenshot grab_drawable(unsigned long window, bool widened);
    void *dpy_;
    std::unique_ptr<Shared> shared_;
-   unsigned long grabbed_ = 0; // 0: the root
+   unsigned long grabbed_ = 0;          // 0: the root
+   std::uint32_t masks_[3] = {0, 0, 0}; // read_as_masks's, 0: the visual's
 };
 
 // Puts the pointer at `at` with a real motion, even if it is there already:

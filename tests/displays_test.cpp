@@ -177,32 +177,71 @@ TEST(SmallScreen, ShowsThePicturesMiddle)
    expect_quits_cleanly(p, x);
 }
 
-// An 8-bit PseudoColor server: the library maps every depth's pixels to a
-// few dozen colours, and the program runs and ends as anywhere else.
-class EightBitServer : public ::testing::TestWithParam<std::string> {};
+// An 8-bit PseudoColor server: the library fills the colour map with a
+// cube of 8 reds, 8 greens and 4 blues and shows each pixel of any depth
+// as one of its colours (model::in_colour_cube), its pixels packed blue
+// high as on any visual it does not know. Every pixel is held to the model
+// in those colours, and the colour map is read back. With no argument the
+// program gets the 16 bits it tries first.
+struct EightBitCase {
+   const char *argument; // "" for none
+   int depth;            // the depth the program runs at
+};
+
+void PrintTo(const EightBitCase &c, std::ostream *os)
+{
+   *os << (*c.argument ? c.argument : "no argument");
+}
+
+class EightBitServer : public ::testing::TestWithParam<EightBitCase> {};
 
 INSTANTIATE_TEST_SUITE_P(Depths, EightBitServer,
-                         ::testing::Values("", "15", "16", "24", "32"),
+                         ::testing::Values(EightBitCase{"", 16},
+                                           EightBitCase{"15", 15},
+                                           EightBitCase{"16", 16},
+                                           EightBitCase{"24", 24},
+                                           EightBitCase{"32", 32}),
                          [](const auto &info) {
-                            return info.param.empty()
-                                       ? std::string("no_argument")
-                                       : info.param + "bpp";
+                            return *info.param.argument
+                                       ? param_name(info.param.depth)
+                                       : std::string("no_argument");
                          });
 
-TEST_P(EightBitServer, ProgramRunsAndAKeyEndsIt)
+TEST_P(EightBitServer, ShowsTheModelInTheColourCubeAndAKeyEndsIt)
 {
+   const EightBitCase c = GetParam();
    std::optional<World> world;
    if (const std::string why = try_start(world, 8); !why.empty())
       GTEST_SKIP() << "this X server cannot start here: " << why;
    XClient x(world->x.display());
    AppDir app("veilsprite");
    std::vector<std::string> argv = {app.exe()};
-   if (!GetParam().empty())
-      argv.push_back(GetParam());
+   if (*c.argument)
+      argv.push_back(c.argument);
    Process p(argv, world->env());
-   ASSERT_TRUE(wait_for_fullscreen_window(x, model::screen_w, model::screen_h))
-       << p.describe();
-   ASSERT_TRUE(wait_stable(x)) << "no steady picture; " << p.describe();
+   // A pixel value v shows the cube's colour at levels v >> 5, v >> 2 & 7
+   // and v & 3: read so, it is a pixel of a visual with these masks.
+   x.read_as_masks(0xE0, 0x1C, 0x03);
+   for (Point at : {Point{320, 240}, Point{100, 400}, Point{600, 30}})
+      EXPECT_SCREEN_AT(p, x, at,
+                       model::in_colour_cube(
+                           demo_frame(c.depth, at, model::Order::blue_high)));
+   // The colour map the screen shows holds that cube: value v the colour
+   // of levels v >> 5, v >> 2 & 7 and v & 3 of 7, 7 and 3.
+   const std::vector<pictures::Rgb> shown = x.shown_colours();
+   ASSERT_EQ(shown.size(), 256u);
+   int wrong = 0;
+   for (unsigned v = 0; v < 256; v++) {
+      const pictures::Rgb cube = {widen_rounded(v >> 5, 3),
+                                  widen_rounded(v >> 2 & 7, 3),
+                                  widen_rounded(v & 3, 2)};
+      if (!(shown[v] == cube) && wrong++ == 0)
+         ADD_FAILURE() << "pixel value " << v << " shows (" << int{shown[v].r}
+                       << ", " << int{shown[v].g} << ", " << int{shown[v].b}
+                       << ") in the colour map, not the cube's (" << int{cube.r}
+                       << ", " << int{cube.g} << ", " << int{cube.b} << ")";
+   }
+   EXPECT_EQ(wrong, 0) << "colour map entries not the cube's";
    expect_quits_cleanly(p, x);
 }
 

@@ -3,7 +3,6 @@
 // unpacked, and the headless run's pictures.
 #include "demo_pictures.hpp"
 #include "expect.hpp"
-#include "apng.hpp"
 #include "netpbm.hpp"
 #include "png.hpp"
 

@@ -21,7 +21,6 @@
 
 #include "demo_pictures.hpp"
 #include "fixtures.hpp"
-#include "apng.hpp"
 #include "png.hpp"
 #include "scale.hpp"
 #include "waits.hpp"
@@ -279,6 +278,28 @@ std::string printed(const std::string &out)
    return out.empty() ? "it printed nothing" : "it printed:\n" + out;
 }
 
+// The frames as an animated PNG, 80 ms each, looping, by apngasm (Debian's
+// APNG assembler): each frame stored as what changed, with zlib (-z0),
+// which writes the same bytes every run. Its own words go into the error
+// when it fails.
+void write_animation(const std::string &path,
+                     const std::vector<pictures::Image> &frames)
+{
+   const kit::TempDir dir;
+   std::vector<std::string> argv = {"apngasm", path};
+   for (std::size_t i = 0; i < frames.size(); i++) {
+      char name[32];
+      std::snprintf(name, sizeof name, "frame%03zu.png", i);
+      kit::write_png(dir / name, frames[i]);
+      argv.push_back(dir / name);
+   }
+   argv.insert(argv.end(), {"8", "100", "-z0"});
+   const kit::Result r = kit::run(argv, {{"PATH", kit::system_path}});
+   if (!r.exited || r.status != 0 || !std::filesystem::exists(path))
+      throw std::runtime_error("apngasm did not write " + path + ": " +
+                               r.describe());
+}
+
 int show(const std::string &program, const std::string &out,
          const std::string &depth_arg)
 {
@@ -317,7 +338,7 @@ int show(const std::string &program, const std::string &out,
          throw std::runtime_error("a key did not end it cleanly: " +
                                   kit::clean_exit_problem(r));
       kit::write_png(out + "/screenshot.png", shown.rgb);
-      kit::write_apng(out + "/animation.png", frames, 80);
+      write_animation(out + "/animation.png", frames);
       std::printf("Wrote %s/screenshot.png and %s/animation.png "
                   "(%zu frames)\n",
                   out.c_str(), out.c_str(), frames.size());
