@@ -12,10 +12,12 @@
  * shows what each one does to the pixels, at every depth.
  *
  * Lines marked `defence` are not the technique: they keep a run on a real
- * desktop safe (a stop signal, a lost display, the library's shared memory,
- * a picture the library would misread), and each lives beside this file,
- * one to a file. To take the technique away, leave the marked calls out and
- * load the pictures with the library's load_bitmap(path, NULL).
+ * desktop safe (a stop signal, a lost display, a picture the library would
+ * misread), and each lives beside this file, one to a file. The library's
+ * shared memory needs no line here: shared_memory.cpp marks it for removal
+ * as the library attaches it. To take the technique away, leave the marked
+ * calls out and load the pictures with the library's load_bitmap(path,
+ * NULL).
  */
 
 #include <allegro.h>
@@ -26,7 +28,6 @@
 
 #include "load_picture.hpp"
 #include "lost_display.hpp"
-#include "shared_memory.hpp"
 #include "stop_signals.hpp"
 
 /* A failure once a graphics mode has been tried: back to text mode, so that
@@ -97,7 +98,6 @@ int main(int argc, char *argv[])
    if (ret != 0)
       return fail("Error setting %d bit graphics mode\n%s\n", depth,
                   allegro_error);
-   mark_shared_memory_for_removal(); /* defence */
 
    /* ---- 1. The two pictures ---- */
 
