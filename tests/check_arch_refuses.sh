@@ -6,7 +6,9 @@
 # nothing; from a copy, which nobody can read wherever the sources are.
 # Usage: check_arch_refuses.sh TOOL
 set -u
-dir=$(mktemp -d)
+# In /tmp, not in TMPDIR: nobody must reach the copy, and a TMPDIR inside a
+# folder of root's (mktemp -d makes them 0700) would keep it out.
+dir=$(mktemp -d /tmp/check-arch.XXXXXX)
 trap 'rm -rf "$dir"' EXIT
 mkdir "$dir/tools"
 cp "$1" "$dir/tools/check-arch"
