@@ -224,60 +224,76 @@ TEST_F(Package, RunsWithNoDisplayAsTheReadmeSays)
    EXPECT_EQ(r.out, "");
 }
 
+// Whether a file the headless run made is the committed one, byte for
+// byte; when not, both are left in the test's folder.
+::testing::AssertionResult same_as_committed(const std::string &made,
+                                             const std::string &name)
+{
+   const std::string committed = std::string(DOCS_DIR) + "/" + name;
+   if (read_file(made) == read_file(committed))
+      return ::testing::AssertionSuccess();
+   const auto &test = *::testing::UnitTest::GetInstance()->current_test_info();
+   const std::string dir = test_output_dir(test);
+   fs::create_directories(dir);
+   fs::copy_file(made, dir + "/made-" + name,
+                 fs::copy_options::overwrite_existing);
+   fs::copy_file(committed, dir + "/committed-" + name,
+                 fs::copy_options::overwrite_existing);
+   return ::testing::AssertionFailure()
+          << committed << " is not what the headless run makes now (both in "
+          << dir << "); tools/remake remakes every generated file that is "
+          << "committed; commit what it changes";
+}
+
+// With no depth argument: 32 bits, and the README's screenshot and
+// animation are exactly this run's.
 TEST(Install, HeadlessRunSavesAScreenshotAndAnAnimationOfTheSprite)
 {
-   // The depth argument is the program's to read: the run shows the depth
-   // the program chose, whichever way the argument is written.
-   const struct {
-      std::vector<std::string> args;
-      int depth;
-   } rows[] = {{{}, 32}, {{"-16"}, 16}};
-   for (const auto &row : rows) {
-      SCOPED_TRACE(row.args.empty() ? "no depth argument" : row.args[0]);
-      TempDir out;
-      std::vector<std::string> argv = {build_dir() + "/showcase", out.path()};
-      argv.insert(argv.end(), row.args.begin(), row.args.end());
-      // (A run that fails leaves no pictures to look at.)
-      const Result r = run(argv, plain_env, "", milliseconds(300000));
-      ASSERT_TRUE(r.exited && r.status == 0) << r.describe();
-      const std::string &said = r.out;
-      PngInfo still = png_info(out / "screenshot.png");
-      EXPECT_EQ(still.w, unsigned{model::screen_w});
-      EXPECT_EQ(still.h, unsigned{model::screen_h});
-      PngInfo anim = png_info(out / "animation.png");
-      EXPECT_EQ(anim.w, unsigned{model::screen_w} / 2);
-      EXPECT_EQ(anim.h, unsigned{model::screen_h} / 2);
-      // As many frames as the run says it wrote: the lap's 41.
-      const std::size_t count = said.rfind(" frames)");
-      const std::size_t open = said.rfind('(', count);
-      ASSERT_NE(count, std::string::npos) << said;
-      EXPECT_EQ(said.substr(open + 1, count - open - 1), "41") << said;
-      EXPECT_EQ(anim.frames, 41u);
+   TempDir out;
+   // (A run that fails leaves no pictures to look at.)
+   const Result r = run({build_dir() + "/showcase", out.path()}, plain_env, "",
+                        milliseconds(300000));
+   ASSERT_TRUE(r.exited && r.status == 0) << r.describe();
+   const std::string &said = r.out;
+   PngInfo still = png_info(out / "screenshot.png");
+   EXPECT_EQ(still.w, unsigned{model::screen_w});
+   EXPECT_EQ(still.h, unsigned{model::screen_h});
+   PngInfo anim = png_info(out / "animation.png");
+   EXPECT_EQ(anim.w, unsigned{model::screen_w} / 2);
+   EXPECT_EQ(anim.h, unsigned{model::screen_h} / 2);
+   // As many frames as the run says it wrote: the lap's 41.
+   const std::size_t count = said.rfind(" frames)");
+   const std::size_t open = said.rfind('(', count);
+   ASSERT_NE(count, std::string::npos) << said;
+   EXPECT_EQ(said.substr(open + 1, count - open - 1), "41") << said;
+   EXPECT_EQ(anim.frames, 41u);
 
-      // The screenshot is the demo with the pointer where the run left it.
-      EXPECT_TRUE(no_mismatch(
-          compare_screen(demo_frame(row.depth, showcase_rest),
-                         Screenshot::of(read_png(out / "screenshot.png")))));
-   }
+   // The screenshot is the demo with the pointer where the run left it.
+   EXPECT_TRUE(no_mismatch(
+       compare_screen(demo_frame(32, showcase_rest),
+                      Screenshot::of(read_png(out / "screenshot.png")))));
+   EXPECT_TRUE(same_as_committed(out / "screenshot.png", "screenshot.png"));
+   EXPECT_TRUE(same_as_committed(out / "animation.png", "animation.png"));
 }
 
 // The headless run knows nothing of what the program should draw: it shows
-// the user's own mask as the program draws it, and a program whose screen
-// does not follow the pointer (a mask that hides the whole sprite) is
-// named with what it printed.
+// the user's own mask as the program draws it, at the depth the program
+// reads from the argument however it is written ("-16" here), and a
+// program whose screen does not follow the pointer (a mask that hides the
+// whole sprite) is named with what it printed.
 TEST(Install, HeadlessRunShowsWhatTheProgramDrawsWithTheUsersOwnMask)
 {
    AppDir app("veilsprite");
    // The stained glass as its own mask, in three planes.
    write_netpbm_pcx(app.path("mysha.pcx"), demo_picture(), false);
    TempDir out;
-   const Result r =
-       run({build_dir() + "/showcase", "--program", app.exe(), out.path()},
-           plain_env, "", milliseconds(300000));
+   const Result r = run(
+       {build_dir() + "/showcase", "--program", app.exe(), out.path(), "-16"},
+       plain_env, "", milliseconds(300000));
    ASSERT_TRUE(r.exited && r.status == 0) << r.describe();
    const model::Screen want =
-       model::frame(backdrop(32, demo_picture()),
-                    model::sprite(32, demo_picture(), demo_picture()),
+       model::frame(backdrop(16, demo_picture()),
+                    model::sprite(16, demo_picture(), demo_picture()),
                     showcase_rest.x, showcase_rest.y);
    EXPECT_TRUE(no_mismatch(
        compare_screen(want, Screenshot::of(read_png(out / "screenshot.png")))));

@@ -225,25 +225,32 @@ Screenshot caught_up(Watch &watch, kit::XClient &x, Screenshot shown,
 // motion back is made (of two motions close together the library can miss
 // the second). A motion made while the program starts can be missed, and
 // the library moves the pointer itself then: a motion not answered soon is
-// made again, through a step aside, less often as time goes on.
+// made again, through a step aside, less often as time goes on. No wait
+// runs past `answer_limit` from the first motion: a screen that has not
+// changed by then is named then.
 Screenshot move(Watch &watch, kit::XClient &x, Point to, Screenshot shown)
 {
    const std::string what = "after the pointer moved to " + place(to);
    const auto deadline = kit::after(answer_limit);
    const Point asides[] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
    milliseconds wait{500};
+   const auto until_deadline = [&] {
+      return std::max(milliseconds(0),
+                      std::min(wait, std::chrono::duration_cast<milliseconds>(
+                                         deadline - Clock::now())));
+   };
    for (int turn = 0;; turn++) {
       if (same_place(x.pointer(), to)) {
          const Point step = asides[turn % 4];
          const Point aside = {std::max(0, to.x + step.x),
                               std::max(0, to.y + step.y)};
          x.move_pointer(aside.x, aside.y);
-         if (auto seen = watch.answer(&shown, wait, what))
+         if (auto seen = watch.answer(&shown, until_deadline(), what))
             shown = *seen;
       }
       if (!same_place(x.pointer(), to)) {
          x.move_pointer(to.x, to.y);
-         if (auto seen = watch.answer(&shown, wait, what)) {
+         if (auto seen = watch.answer(&shown, until_deadline(), what)) {
             shown = *seen;
             if (same_place(x.pointer(), to))
                return caught_up(watch, x, shown, what);
