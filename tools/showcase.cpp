@@ -107,7 +107,9 @@ class Watch {
    // it shows anything but black, with no `from`); nothing when it has not
    // changed by `limit`. Throws when the program ends, or when the screen
    // changes and does not settle within `settle_limit`; `what` names the
-   // step.
+   // step. After a move (a `from`), Shift is tapped as each new picture is
+   // seen (see caught_up), so that the settled picture has also stayed
+   // through a tap, for as long as quiet() asks.
    std::optional<Screenshot> answer(const Screenshot *from, milliseconds limit,
                                     const std::string &what)
    {
@@ -138,9 +140,14 @@ class Watch {
                 same++;
              else {
                 same = 1;
-                since = Clock::now();
-                cpu_since = cpu;
                 last = std::move(shot);
+                if (from) {
+                   x_.tap_key("Shift_L");
+                   cpu_since = cpu_time(demo_.pid());
+                }
+                else
+                   cpu_since = cpu;
+                since = Clock::now();
              }
              return same >= settled_grabs &&
                     Clock::now() - since >= settled_time &&
@@ -199,19 +206,23 @@ std::runtime_error unanswered(const std::string &did, milliseconds limit,
 // may have read empty), and a busy machine lets that show: the program
 // then draws a frame behind, and settles there. A tap of Shift, a key the
 // program ignores, is such an event: the picture is taken once `taps` in a
-// row have changed nothing.
+// row have changed nothing. `shown` is an answer to a move, which has
+// settled through one such tap already (made as it appeared, which spares
+// a wait a step; measured: 5 runs of 5 on 2 cores, beside 30 busy loops on
+// 15 cores, a load of 18 to 32, made the same screenshot and animation
+// byte for byte, in 29 to 38 s where they had taken 37 to 43).
 Screenshot caught_up(Watch &watch, kit::XClient &x, Screenshot shown,
                      const std::string &what)
 {
    const int taps = 2;
    const auto deadline = kit::after(settle_limit);
-   for (int quiet = 0; quiet < taps;) {
+   for (int quiet = 1; quiet < taps;) {
       x.tap_key("Shift_L");
       if (watch.quiet(shown, settle_limit, what))
          quiet++;
       else if (auto seen = watch.answer(&shown, settle_limit, what)) {
          shown = *seen;
-         quiet = 0;
+         quiet = 1;
       }
       if (quiet < taps && Clock::now() >= deadline)
          throw unanswered("the screen did not settle", settle_limit, what);
