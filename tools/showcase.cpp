@@ -296,39 +296,27 @@ std::string printed(const std::string &out)
    return out.empty() ? "it printed nothing" : "it printed:\n" + out;
 }
 
-// The lap's frames, each written as a PNG file as it is taken (while the
-// program draws the next place), and then assembled as an animated PNG, 80
-// ms each, looping, by apngasm (Debian's APNG assembler): each frame
-// stored as what changed, with zlib (-z0), which writes the same bytes
-// every run. Its own words go into the error when it fails.
-class Animation {
- public:
-   void add(const pictures::Image &frame)
-   {
+// The frames as an animated PNG, 80 ms each, looping, by apngasm (Debian's
+// APNG assembler): each frame stored as what changed, with zlib (-z0),
+// which writes the same bytes every run. Its own words go into the error
+// when it fails.
+void write_animation(const std::string &path,
+                     const std::vector<pictures::Image> &frames)
+{
+   const kit::TempDir dir;
+   std::vector<std::string> argv = {"apngasm", path};
+   for (std::size_t i = 0; i < frames.size(); i++) {
       char name[32];
-      std::snprintf(name, sizeof name, "frame%03zu.png", files_.size());
-      kit::write_png(dir_ / name, frame);
-      files_.push_back(dir_ / name);
+      std::snprintf(name, sizeof name, "frame%03zu.png", i);
+      kit::write_png(dir / name, frames[i]);
+      argv.push_back(dir / name);
    }
-   std::size_t frames() const
-   {
-      return files_.size();
-   }
-   void write(const std::string &path) const
-   {
-      std::vector<std::string> argv = {"apngasm", path};
-      argv.insert(argv.end(), files_.begin(), files_.end());
-      argv.insert(argv.end(), {"8", "100", "-z0"});
-      const kit::Result r = kit::run(argv, {{"PATH", kit::system_path}});
-      if (!r.exited || r.status != 0 || !std::filesystem::exists(path))
-         throw std::runtime_error("apngasm did not write " + path + ": " +
-                                  r.describe());
-   }
-
- private:
-   kit::TempDir dir_;
-   std::vector<std::string> files_;
-};
+   argv.insert(argv.end(), {"8", "100", "-z0"});
+   const kit::Result r = kit::run(argv, {{"PATH", kit::system_path}});
+   if (!r.exited || r.status != 0 || !std::filesystem::exists(path))
+      throw std::runtime_error("apngasm did not write " + path + ": " +
+                               r.describe());
+}
 
 int show(const std::string &program, const std::string &out,
          const std::string &depth_arg)
@@ -351,7 +339,7 @@ int show(const std::string &program, const std::string &out,
       // One lap of a figure of eight around the middle, each place taken
       // once the screen has answered the move, then a rest where the
       // screenshot is taken.
-      Animation animation;
+      std::vector<pictures::Image> frames;
       const int steps = 40;
       for (int i = 0; i <= steps; i++) {
          const double t = 2 * 3.14159265358979 * i / steps;
@@ -359,7 +347,7 @@ int show(const std::string &program, const std::string &out,
                       {320 + static_cast<int>(190 * std::sin(t)),
                        240 + static_cast<int>(110 * std::sin(2 * t))},
                       shown);
-         animation.add(kit::half_size(shown.rgb));
+         frames.push_back(kit::half_size(shown.rgb));
          progress(i + 1, steps + 1);
       }
       shown = move(watch, x, kit::showcase_rest, shown);
@@ -368,10 +356,10 @@ int show(const std::string &program, const std::string &out,
          throw std::runtime_error("a key did not end it cleanly: " +
                                   kit::clean_exit_problem(r));
       kit::write_png(out + "/screenshot.png", shown.rgb);
-      animation.write(out + "/animation.png");
+      write_animation(out + "/animation.png", frames);
       std::printf("Wrote %s/screenshot.png and %s/animation.png "
                   "(%zu frames)\n",
-                  out.c_str(), out.c_str(), animation.frames());
+                  out.c_str(), out.c_str(), frames.size());
       return 0;
    } catch (const Ended &e) {
       const kit::Result &r = e.result;
