@@ -80,15 +80,19 @@ INSTANTIATE_TEST_SUITE_P(BothPrograms, Endings, ::testing::ValuesIn(programs()),
 TEST_P(Endings, EachEndsCleanlyWithItsOwnStatus)
 {
    AppDir app(GetParam());
+   // One server for the rows that leave it running, each of which checks
+   // that nothing of the program's is left on it; a new one after a row
+   // that ends it.
+   std::optional<World> world;
    for (const Row &row : rows)
       for (int attempt = 1; attempt <= row.tries; attempt++) {
          SCOPED_TRACE(std::string(row.name) + ", try " +
                       std::to_string(attempt));
          const Ending ending = row.ending;
-         // A server of its own for the row that ends it.
-         std::optional<World> world;
-         const std::string why = try_start(world);
-         ASSERT_EQ(why, "") << "no X server";
+         if (!world) {
+            const std::string why = try_start(world);
+            ASSERT_EQ(why, "") << "no X server";
+         }
          std::vector<std::string> argv = {app.exe(), "32"};
          if (ending == Ending::nohup_then_closed)
             argv.insert(argv.begin(), "/usr/bin/nohup");
@@ -103,10 +107,13 @@ TEST_P(Endings, EachEndsCleanlyWithItsOwnStatus)
             proxy.emplace(world->x.display());
             env["DISPLAY"] = proxy->display();
          }
-         Process p(argv, env, "", SIGKILL,
-                   terminal ? Input::terminal : Input::none);
+         // The pointer where a new server has it, in the middle, before the
+         // program starts.
          std::optional<XClient> x;
          x.emplace(world->x.display());
+         x->move_pointer(model::screen_w / 2, model::screen_h / 2);
+         Process p(argv, env, "", SIGKILL,
+                   terminal ? Input::terminal : Input::none);
          EXPECT_SCREEN_AT(p, *x, {200, 200}, demo_frame(32, {200, 200}));
          const int pid = p.pid();
 
@@ -200,6 +207,8 @@ TEST_P(Endings, EachEndsCleanlyWithItsOwnStatus)
             })) << "the program's window is left";
             EXPECT_FALSE(x->input_grabbed());
          }
+         if (ending == Ending::server_ended)
+            world.reset();
          if (::testing::Test::HasFailure())
             return;
       }
