@@ -29,11 +29,16 @@ XServer::XServer(int x_depth, int w, int h, const std::string &options)
             // It removes its lock file and socket as it ends on SIGTERM.
             SIGTERM)
 {
+   // Looked at often: the server is ready within some 30 ms, and every
+   // screen test waits for it.
    std::string number;
-   poll_until(after(milliseconds(60000)), [&] {
-      number = display_number(xvfb_.output());
-      return !number.empty() || !xvfb_.running();
-   });
+   poll_until(
+       after(milliseconds(60000)),
+       [&] {
+          number = display_number(xvfb_.output());
+          return !number.empty() || !xvfb_.running();
+       },
+       milliseconds(1));
    if (number.empty())
       throw std::runtime_error("Xvfb " + options +
                                " did not start (is it installed?)");
