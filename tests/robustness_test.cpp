@@ -283,14 +283,26 @@ TEST_P(Storms, StopSignalsEndTheRunByThemselvesUnlessIgnored)
 {
    XClient x(world.x.display());
    const Screenshot before = x.grab();
-   // Start-up with these pictures takes long enough to be hit: after the
-   // program's window has appeared, loading the first picture alone took
-   // 0.29 s here, and the second and the sprite's alpha pass come after.
+   // Start-up with these pictures takes long enough to be hit: noise, which
+   // run-length encoding makes no shorter (22 MB and 7 MB), is quick to make
+   // (0.3 s, where the generator's scene and mask of that size took 1.7 s)
+   // and slow to load: the first frame came 0.56 to 0.73 s after the
+   // program's window appeared here.
+   const auto noise = [](std::uint32_t seed) {
+      pictures::Image img(3000, 2000);
+      for (pictures::Rgb &p : img.px) {
+         seed ^= seed << 13;
+         seed ^= seed >> 17;
+         seed ^= seed << 5;
+         p = {static_cast<std::uint8_t>(seed),
+              static_cast<std::uint8_t>(seed >> 8),
+              static_cast<std::uint8_t>(seed >> 16)};
+      }
+      return img;
+   };
    AppDir slow(GetParam(), false);
-   slow.put("allegro.pcx",
-            pictures::encode_pcx_rgb(pictures::make_picture(3000, 2000)));
-   slow.put("mysha.pcx",
-            pictures::encode_pcx_grey(pictures::make_mask(3000, 2000)));
+   slow.put("allegro.pcx", pictures::encode_pcx_rgb(noise(2463534242u)));
+   slow.put("mysha.pcx", pictures::encode_pcx_grey(noise(88675123u)));
    // Sparse files of zeros whose reading takes longer than the test waits
    // (a minute or more: 1x65535 pictures in lines of 65535 bytes, every
    // byte one pixel), run-length encoded and plain: the signal must cut
