@@ -11,8 +11,15 @@ std::string build_dir()
 
 const std::vector<std::string> &programs()
 {
+#ifdef VEILSPRITE_SANITIZED
+   // One build of the one source under the sanitizers: the unoptimised
+   // one, in which every access of memory is left to be checked (see
+   // programs.hpp).
+   static const std::vector<std::string> names = {"veilsprite_noopt"};
+#else
    static const std::vector<std::string> names = {"veilsprite",
                                                   "veilsprite_noopt"};
+#endif
    return names;
 }
 

@@ -13,7 +13,12 @@ namespace kit {
 
 // Folder of the built programs (and of their copies of the pictures).
 std::string build_dir();
-// The two programs built from the one source.
+// The two programs built from the one source, which the tests run each in
+// turn. On a sanitizer build only the unoptimised one: the sanitizers
+// check the same source in both, and in the optimised build only the
+// accesses its optimiser keeps, so a second build there would repeat the
+// checks of the first (the first pass runs both as they are built for
+// users).
 const std::vector<std::string> &programs();
 
 // The environment the program gets: a display (or none), a HOME of its own
