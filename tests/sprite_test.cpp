@@ -251,8 +251,9 @@ TEST_P(Quitting, AnyKeyEndsTheRunWithStatusZero)
       SCOPED_TRACE(key);
       Process p({app.exe()}, world.env());
       XClient x(world.x.display());
-      // The demo is drawing frames: then one key is enough.
-      EXPECT_SCREEN_AT(p, x, {320, 240}, demo_frame(16, {320, 240}));
+      // The demo is drawing frames: then one key is enough. (A demo that
+      // draws something else fails here once, not once a key.)
+      ASSERT_TRUE(screen_at(p, x, {320, 240}, demo_frame(16, {320, 240})));
       x.tap_key(key);
       auto r = p.wait(patience);
       ASSERT_TRUE(r) << "still running after the key";
