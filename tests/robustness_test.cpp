@@ -114,7 +114,29 @@ TEST_P(CraftedFiles, PictureThatIsNoRegularFileIsRefusedAtOnce)
 }
 
 #ifndef VEILSPRITE_SANITIZED
-class MemoryExhaustion : public CraftedFiles {};
+class MemoryExhaustion : public CraftedFiles {
+ protected:
+   // `bytes` in the role `role` is refused with the reading message while
+   // every allocation of `min_bytes` or more would fail: none is asked for.
+   void expect_refused_before_allocating(const char *role,
+                                         const std::vector<std::uint8_t> &bytes,
+                                         std::size_t min_bytes)
+   {
+      AppDir app(program);
+      app.put(role, bytes);
+      TempDir scratch;
+      const std::string report = scratch / "failed";
+      const Env env =
+          with_failing_allocation(world.env(), min_bytes, 1, report);
+      Process p({app.exe(), depth}, env);
+      XClient x(world.x.display());
+      const Result r = quit_with_key(p, x);
+      expect_failure(r, "Error reading " + app.path(role) + "!\n");
+      EXPECT_FALSE(std::filesystem::exists(report))
+          << "an allocation of " << std::stol(read_file(report))
+          << " bytes was asked for";
+   }
+};
 
 INSTANTIATE_TEST_SUITE_P(Depths16And32, MemoryExhaustion,
                          ::testing::Combine(::testing::ValuesIn(programs()),
@@ -196,18 +218,7 @@ TEST_P(MemoryExhaustion, FileFarTooShortForItsSizeIsRefusedFirst)
    pictures::put16(b, 66, 16000);
    for (int i = 0; i < 1000; i++)
       b.insert(b.end(), {0xFF, 0x80});
-   AppDir app(program);
-   app.put("allegro.pcx", b);
-   TempDir scratch;
-   const std::string report = scratch / "failed";
-   const Env env = with_failing_allocation(world.env(), 64 << 20, 1, report);
-   Process p({app.exe(), depth}, env);
-   XClient x(world.x.display());
-   const Result r = quit_with_key(p, x);
-   expect_failure(r, "Error reading " + app.path("allegro.pcx") + "!\n");
-   EXPECT_FALSE(std::filesystem::exists(report))
-       << "an allocation of " << std::stol(read_file(report))
-       << " bytes was asked for";
+   expect_refused_before_allocating("allegro.pcx", b, 64 << 20);
 }
 
 // A file cut short is refused as soon as its bytes run out, before the
@@ -228,19 +239,7 @@ TEST_P(MemoryExhaustion, FileCutShortIsRefusedBeforeItsConversion)
    pictures::put16(b, 66, side);
    while (b.size() < 128 + 2 * 3 * side * side / 63 + 2)
       b.insert(b.end(), {0xC1, 0x55});
-   AppDir app(program);
-   app.put("mysha.pcx", b);
-   TempDir scratch;
-   const std::string report = scratch / "failed";
-   const Env env =
-       with_failing_allocation(world.env(), 7 * side * side / 2, 1, report);
-   Process p({app.exe(), depth}, env);
-   XClient x(world.x.display());
-   const Result r = quit_with_key(p, x);
-   expect_failure(r, "Error reading " + app.path("mysha.pcx") + "!\n");
-   EXPECT_FALSE(std::filesystem::exists(report))
-       << "an allocation of " << std::stol(read_file(report))
-       << " bytes was asked for";
+   expect_refused_before_allocating("mysha.pcx", b, 7 * side * side / 2);
 }
 #endif
 
