@@ -36,10 +36,7 @@ INSTANTIATE_TEST_SUITE_P(Depths16And32, CraftedFiles,
 // in each role.
 TEST_P(CraftedFiles, EachEndsWithTheMessageOrRunsNormally)
 {
-   bool every_case = program == "veilsprite" && depth == "32";
-#ifdef VEILSPRITE_SANITIZED
-   every_case = false;
-#endif
+   const bool every_case = program == "veilsprite" && depth == "32";
    const int bits = std::get<1>(GetParam());
    // One connection to the server for all the runs, one after the other.
    XClient x(world.x.display());
