@@ -29,7 +29,7 @@ XServer::XServer(int x_depth, int w, int h, const std::string &options)
             // It removes its lock file and socket as it ends on SIGTERM.
             SIGTERM)
 {
-   // Looked at often: the server is ready within some 30 ms, and every
+   // Looked at often: the server is ready within some 40 ms, and every
    // screen test waits for it.
    std::string number;
    poll_until(
